@@ -1,0 +1,44 @@
+# The two commands a user needs are `make run` and `make test`; both install
+# what is missing first.  Everything else is a thin wrapper around the CMake
+# presets in CMakePresets.json.
+
+BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
+              libbenchmark-dev libpng-dev libsdl2-dev
+TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick
+
+PRESET ?= default
+BUILD  := build/$(PRESET)
+
+.PHONY: all run test build configure deps test-deps asan tsan clean
+
+all: build
+
+deps:
+	@./tools/ensure-deps.sh $(BUILD_DEPS)
+
+test-deps:
+	@./tools/ensure-deps.sh $(TEST_DEPS)
+
+$(BUILD)/build.ninja:
+	cmake --preset $(PRESET)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+run: build
+	@./tools/run.sh $(BUILD)/bin
+
+test: deps test-deps
+	@$(MAKE) --no-print-directory build
+	ctest --preset $(PRESET)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
+
+clean:
+	rm -rf build
