@@ -10,4 +10,4 @@ add_compile_options(
 )
 # Keep sanity at -Ofast too: NaN and infinity tests must stay.
 add_compile_options(-fno-finite-math-only -fsigned-zeros -ftrapping-math)
-add_compile_options(-Wall -Wextra)
+add_compile_options(-Wall -Wextra -Wno-multichar)

@@ -92,6 +92,15 @@ struct Arithmetic {
         return INT64_MIN;
     }
 
+    // Truncation toward zero into a signed 32-bit integer.  A value that is
+    // not a number or does not fit gives -2^31, as the x86 conversion does.
+    static std::int32_t Truncate32(float v)
+    {
+        if (v > -2147483649.0f && v < 2147483648.0f)
+            return static_cast<std::int32_t>(v);
+        return INT32_MIN;
+    }
+
     static std::uint8_t LowByte(std::int64_t n)
     {
         return static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) & 0xFF);
@@ -150,5 +159,6 @@ inline Colour SweepColor(Point p, float w, float h, std::int32_t px, std::int32_
 inline Colour DotColor(Point p, float w, float h, float kx, float ky) { return Exact::DotColor(p, w, h, kx, ky); }
 inline Colour LineColor(Point outer, Point inner, float w, float h) { return Exact::LineColor(outer, inner, w, h); }
 inline float NextParameter(float t) { return Exact::NextParameter(t); }
+inline std::int32_t TruncateToInt32(float v) { return Exact::Truncate32(v); }
 
 }  // namespace curves

@@ -1,0 +1,415 @@
+// The headless display: windows live in memory and a script plays the user.
+//
+// The script runs in the display's own thread, one command at a time, against
+// the first window shown.  Input commands post messages to the window and
+// return at once; `wait idle` is how a script waits for the window to catch
+// up.  Snapshots, digests and `info` take the window's lock, so they see the
+// window between two messages.
+#include "../Display.h"
+#include "../../src/Cores.h"
+#include "../../src/Kit.h"
+#include "Png.h"
+#include "Script.h"
+
+#include <AppDefs.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace kit {
+
+namespace {
+
+constexpr size_t kMaxLine = 4096;
+
+// Reads lines from a file descriptor; a byte on the wake pipe interrupts a
+// read that would block, so the display can stop while it waits for input.
+class LineReader {
+public:
+    LineReader(int fd, int wake) : fd_(fd), wake_(wake) {}
+
+    // False at the end of the input, when woken, or on an error (error()).
+    bool Next(std::string* line)
+    {
+        for (;;) {
+            if (size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+                line->assign(buffer_, 0, nl);
+                buffer_.erase(0, nl + 1);
+                return true;
+            }
+            if (buffer_.size() > kMaxLine) {
+                error_ = "the line is longer than " + std::to_string(kMaxLine) + " characters";
+                return false;
+            }
+            if (eof_) {
+                if (buffer_.empty())
+                    return false;
+                line->swap(buffer_);
+                buffer_.clear();
+                return true;
+            }
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = std::string("cannot read the script: ") + std::strerror(errno);
+                return false;
+            }
+            if (fds[1].revents)
+                return false;
+            char chunk[4096];
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                error_ = std::string("cannot read the script: ") + std::strerror(errno);
+                return false;
+            }
+            if (n == 0)
+                eof_ = true;
+            buffer_.append(chunk, size_t(n));
+        }
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_;
+    int wake_;
+    std::string buffer_;
+    std::string error_;
+    bool eof_ = false;
+};
+
+BMessage MouseMessage(uint32 what, float x, float y)
+{
+    BMessage message(what);
+    message.AddPoint("where", BPoint(x, y));
+    message.AddInt32("buttons", what == B_MOUSE_UP ? 0 : B_PRIMARY_MOUSE_BUTTON);
+    if (what == B_MOUSE_DOWN)
+        message.AddInt32("clicks", 1);
+    return message;
+}
+
+std::string Hex(uint32 v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", v);
+    return text;
+}
+
+std::string Rect(BRect r)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right),
+                  double(r.bottom));
+    return text;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error)
+{
+    if (path.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+class HeadlessDisplay final : public Display {
+public:
+    HeadlessDisplay(int fd, bool owns_fd, int wake_read, int wake_write)
+        : fd_(fd), owns_fd_(owns_fd), wake_read_(wake_read), wake_write_(wake_write)
+    {
+    }
+
+    ~HeadlessDisplay() override
+    {
+        Stop();
+        if (owns_fd_)
+            close(fd_);
+        close(wake_read_);
+        close(wake_write_);
+    }
+
+    void Attach(std::shared_ptr<WindowCore> window) override
+    {
+        std::lock_guard lock(mutex_);
+        if (window_ || stopping_)
+            return;
+        window_ = std::move(window);
+        thread_ = std::thread([this] { RunScript(); });
+    }
+
+    void Detach(WindowCore*) override {}
+
+    void Stop() override
+    {
+        std::thread thread;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            thread.swap(thread_);
+        }
+        stop_.notify_all();
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = write(wake_write_, &byte, 1);
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    bool Stopping()
+    {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    void RunScript()
+    {
+        LineReader reader(fd_, wake_read_);
+        std::string line;
+        int number = 0;
+        while (reader.Next(&line)) {
+            ++number;
+            script::Parsed parsed = script::ParseLine(line);
+            if (!parsed.error.empty())
+                return Fail(number, parsed.error);
+            if (!parsed.command)
+                continue;
+            if (parsed.command->op == script::Op::kClose)
+                break;
+            std::string error;
+            if (!Execute(*parsed.command, &error)) {
+                if (!Stopping())
+                    Fail(number, error);
+                return;
+            }
+        }
+        if (!reader.error().empty())
+            return Fail(number + 1, reader.error());
+        if (!Stopping())
+            window_->port.Post(B_QUIT_REQUESTED, Sender::kSystem);
+    }
+
+    void Fail(int line, const std::string& what)
+    {
+        std::fprintf(stderr, "script:%d: %s\n", line, what.c_str());
+        std::fflush(stderr);
+        RequestExit(2);
+    }
+
+    bool Send(const BMessage& message, std::string* error)
+    {
+        if (window_->port.Post(message, Sender::kSystem) == B_OK)
+            return true;
+        *error = "the window has closed";
+        return false;
+    }
+
+    bool Execute(const script::Command& c, std::string* error)
+    {
+        using script::Op;
+        switch (c.op) {
+        case Op::kPress:
+            return Send(MouseMessage(B_MOUSE_DOWN, c.v[0], c.v[1]), error);
+        case Op::kRelease:
+            return Send(MouseMessage(B_MOUSE_UP, c.v[0], c.v[1]), error);
+        case Op::kClick:
+            return Send(MouseMessage(B_MOUSE_DOWN, c.v[0], c.v[1]), error) &&
+                   Send(MouseMessage(B_MOUSE_UP, c.v[0], c.v[1]), error);
+        case Op::kMove:
+            return Send(MouseMessage(B_MOUSE_MOVED, c.v[0], c.v[1]), error);
+        case Op::kResize: {
+            BMessage message(B_WINDOW_RESIZED);
+            message.AddFloat("width", c.v[0]);
+            message.AddFloat("height", c.v[1]);
+            return Send(message, error);
+        }
+        case Op::kExpose: {
+            BMessage message(B_WINDOW_UPDATE);
+            message.AddRect("updateRect", BRect(c.v[0], c.v[1], c.v[2], c.v[3]));
+            return Send(message, error);
+        }
+        case Op::kPost:
+            // Another program ignores whether its post was taken; so do we.
+            if (window_->port.Post(c.code, Sender::kProgram) == B_BAD_PORT_ID) {
+                *error = "the window has closed";
+                return false;
+            }
+            return true;
+        case Op::kWaitIdle:
+            return WaitIdle(c.seconds, error);
+        case Op::kWait: {
+            std::unique_lock lock(mutex_);
+            stop_.wait_for(lock, std::chrono::duration<double>(c.seconds), [this] { return stopping_; });
+            return !stopping_;
+        }
+        case Op::kRecord:
+            return WithWindow(error, [](WindowCore& w) {
+                if (w.recorder)
+                    w.recorder->Begin("start");
+                else
+                    w.recorder = std::make_unique<Recorder>();
+                return std::string();
+            });
+        case Op::kDigest: {
+            std::string text;
+            bool recorded = false;
+            if (!WithWindow(error, [&](WindowCore& w) {
+                    recorded = w.recorder != nullptr;
+                    if (recorded)
+                        text = w.recorder->Digest();
+                    return std::string();
+                }))
+                return false;
+            if (!recorded) {
+                *error = "digest: nothing is recorded; 'record' comes first";
+                return false;
+            }
+            return WriteText(c.path, text, error);
+        }
+        case Op::kSnapshot: {
+            int32_t width = 0, height = 0;
+            std::vector<uint32_t> pixels;
+            if (!WithWindow(error, [&](WindowCore& w) {
+                    width = w.canvas.Width();
+                    height = w.canvas.Height();
+                    pixels.assign(w.canvas.Pixels(), w.canvas.Pixels() + size_t(width) * size_t(height));
+                    return std::string();
+                }))
+                return false;
+            return WritePng(c.path, width, height, pixels, error);
+        }
+        case Op::kInfo: {
+            std::string text;
+            if (!WithWindow(error, [&](WindowCore& w) {
+                    text = Describe(*w.window);
+                    return std::string();
+                }))
+                return false;
+            return WriteText(c.path, text, error);
+        }
+        case Op::kClose:
+            break;
+        }
+        return true;
+    }
+
+    // Runs `f` with the window locked, if the window still exists.
+    template <class F>
+    bool WithWindow(std::string* error, F f)
+    {
+        WindowCore& core = *window_;
+        core.lock.Lock();
+        if (core.window == nullptr) {
+            core.lock.Unlock();
+            *error = "the window has closed";
+            return false;
+        }
+        *error = f(core);
+        core.lock.Unlock();
+        return error->empty();
+    }
+
+    bool WaitIdle(double seconds, std::string* error)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        for (;;) {
+            if (Stopping())
+                return false;
+            const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+            if (window_->port.WaitIdle(slice))
+                return true;
+            if (Clock::now() >= deadline) {
+                char text[96];
+                std::snprintf(text, sizeof text, "wait idle: the window is still busy after %g s", seconds);
+                *error = text;
+                return false;
+            }
+        }
+    }
+
+    static std::string Describe(const BWindow& window)
+    {
+        std::string text = "window \"" + std::string(window.Title()) + "\" frame " + Rect(window.Frame()) +
+                           " bounds " + Rect(window.Bounds()) + " type " + std::to_string(window.Type()) +
+                           " flags " + Hex(window.Flags()) + " workspace " + std::to_string(window.Workspaces()) +
+                           " views " + std::to_string(window.CountChildren()) + "\n";
+        for (int32 n = 0; n < window.CountChildren(); ++n) {
+            const BView* view = window.ChildAt(n);
+            text += "view " + std::to_string(n + 1) + " name " +
+                    (view->Name() ? "\"" + std::string(view->Name()) + "\"" : std::string("(null)")) + " frame " +
+                    Rect(view->Frame()) + " resizing " + Hex(view->ResizingMode()) + " flags " +
+                    Hex(view->Flags()) + "\n";
+        }
+        return text;
+    }
+
+    const int fd_;
+    const bool owns_fd_;
+    const int wake_read_;
+    const int wake_write_;
+
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
+    std::shared_ptr<WindowCore> window_;  // set once, before the script thread starts
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenHeadlessDisplay(std::string* error)
+{
+    int fd = STDIN_FILENO;
+    bool owns = false;
+    if (const char* path = std::getenv("CURVES_SCRIPT")) {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            *error = std::string("cannot read the script ") + path + ": " +
+                     (fd < 0 ? std::strerror(errno) : "it is a directory");
+            if (fd >= 0)
+                close(fd);
+            return nullptr;
+        }
+        owns = true;
+    }
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        if (owns)
+            close(fd);
+        return nullptr;
+    }
+    return std::make_unique<HeadlessDisplay>(fd, owns, wake[0], wake[1]);
+}
+
+}  // namespace kit

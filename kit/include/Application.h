@@ -1,0 +1,30 @@
+// The application: the process's main looper.  Its loop runs in the thread
+// that calls Run(), and Run() returns once the application has quit.
+//
+// When the application quits, every window still open is made to quit and
+// every thread of the kit is joined before Run() returns.
+#pragma once
+
+#include <Looper.h>
+
+class BApplication : public BLooper {
+public:
+    explicit BApplication(const char* signature);
+    ~BApplication() override;
+
+    // Runs the message loop in the calling thread.
+    std::thread::id Run() override;
+    void Quit() override;
+    // The default: the application agrees to quit.
+    bool QuitRequested() override;
+
+    void DispatchMessage(BMessage* message, BHandler* target) override;
+
+    const char* Signature() const { return signature_; }
+
+private:
+    char signature_[256];
+};
+
+// The running application, set by its constructor.
+extern BApplication* be_app;

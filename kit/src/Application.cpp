@@ -1,0 +1,43 @@
+#include <Application.h>
+
+#include "Cores.h"
+#include "Kit.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+BApplication* be_app = nullptr;
+
+BApplication::BApplication(const char* signature) : BLooper("application")
+{
+    std::snprintf(signature_, sizeof signature_, "%s", signature ? signature : "");
+    be_app = this;
+    kit::SetApplication(Core());
+}
+
+BApplication::~BApplication()
+{
+    kit::Shutdown();
+    if (be_app == this)
+        be_app = nullptr;
+}
+
+std::thread::id BApplication::Run()
+{
+    Loop();
+    Core()->lock.Unlock();
+    kit::Shutdown();
+    if (const int status = kit::ExitStatus())
+        std::exit(status);
+    return std::this_thread::get_id();
+}
+
+void BApplication::Quit() { BLooper::Quit(); }
+
+bool BApplication::QuitRequested() { return true; }
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* target) { BLooper::DispatchMessage(message, target); }

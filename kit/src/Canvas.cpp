@@ -1,0 +1,219 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+namespace kit {
+
+namespace {
+
+constexpr double kLimit = 536870912.0;  // 2^29
+
+// The pixel that holds coordinate v: floor(v + 0.5), clamped to +-2^29.
+// False for a coordinate that is not a number.
+bool PixelOf(double v, int64_t& pixel)
+{
+    if (std::isnan(v))
+        return false;
+    v = std::clamp(v + 0.5, -kLimit, kLimit);
+    auto whole = static_cast<int64_t>(v);
+    if (static_cast<double>(whole) > v)
+        --whole;
+    pixel = whole;
+    return true;
+}
+
+// Smallest integer not below n / d, for d > 0.
+int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+}  // namespace
+
+PixelRect PixelRect::operator&(const PixelRect& o) const
+{
+    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+}
+
+PixelRect PixelsInside(BRect rect)
+{
+    auto edge = [](double v, bool up) {
+        if (std::isnan(v))
+            return up ? int64_t(1) : int64_t(0);
+        v = std::clamp(v, -kLimit, kLimit);
+        return static_cast<int64_t>(up ? std::ceil(v) : std::floor(v));
+    };
+    PixelRect r{edge(rect.left, true), edge(rect.top, true), edge(rect.right, false), edge(rect.bottom, false)};
+    if (std::isnan(rect.left) || std::isnan(rect.right) || std::isnan(rect.top) || std::isnan(rect.bottom))
+        return {};
+    return r;
+}
+
+Canvas::Canvas(int32_t width, int32_t height, uint32_t fill)
+    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), fill)
+{
+}
+
+void Canvas::Resize(int32_t width, int32_t height, uint32_t fill)
+{
+    if (width == width_ && height == height_)
+        return;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), fill);
+    const int32_t keep_w = std::min(width, width_);
+    const int32_t keep_h = std::min(height, height_);
+    for (int32_t y = 0; y < keep_h; ++y)
+        std::copy_n(&pixels_[size_t(y) * size_t(width_)], keep_w, &pixels[size_t(y) * size_t(width)]);
+    pixels_.swap(pixels);
+    width_ = width;
+    height_ = height;
+}
+
+void Canvas::Plot(int64_t x, int64_t y, const PixelRect& clip, const Paint& paint)
+{
+    if (clip.Contains(x, y))
+        pixels_[size_t(y) * size_t(width_) + size_t(x)] = paint.At(x, y);
+}
+
+void Canvas::Point(double x, double y, const PixelRect& clip, const Paint& paint)
+{
+    int64_t px, py;
+    if (!PixelOf(x, px) || !PixelOf(y, py) || !clip.Contains(px, py))
+        return;
+    pixels_[size_t(py) * size_t(width_) + size_t(px)] = paint.Solid() ? paint.SolidColour() : paint.At(px, py);
+}
+
+void Canvas::Line(double x0, double y0, double x1, double y1, const PixelRect& clip, const Paint& paint)
+{
+    int64_t ax, ay, bx, by;
+    if (!PixelOf(x0, ax) || !PixelOf(y0, ay) || !PixelOf(x1, bx) || !PixelOf(y1, by) || clip.Empty())
+        return;
+    if (paint.Solid() && clip.Contains(ax, ay) && clip.Contains(bx, by))
+        SolidLine(ax, ay, bx, by, paint.SolidColour());
+    else
+        ClippedLine(ax, ay, bx, by, clip, paint);
+}
+
+// Both ends inside the clip, so every pixel between them is too: no test per
+// pixel and no branch on the error term.  The error is kept doubled so that
+// it stays an integer: it starts at the major length and takes a minor step
+// whenever it goes below zero.
+void Canvas::SolidLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour)
+{
+    const int64_t dx = std::abs(x1 - x0);
+    const int64_t dy = std::abs(y1 - y0);
+    const ptrdiff_t sx = x1 >= x0 ? 1 : -1;
+    const ptrdiff_t sy = y1 >= y0 ? ptrdiff_t(width_) : -ptrdiff_t(width_);
+    const bool x_major = dx >= dy;
+    const int64_t major = x_major ? dx : dy;
+    const int64_t two_minor = 2 * (x_major ? dy : dx);
+    const int64_t two_major = 2 * major;
+    const ptrdiff_t major_step = x_major ? sx : sy;
+    const ptrdiff_t minor_step = x_major ? sy : sx;
+
+    uint32_t* const pixels = pixels_.data();
+    ptrdiff_t at = ptrdiff_t(y0) * ptrdiff_t(width_) + ptrdiff_t(x0);
+    int64_t error = major;
+    for (int64_t n = 0; n < major; ++n) {
+        pixels[at] = colour;
+        error -= two_minor;
+        const int64_t below = error >> 63;  // all ones when the error went below zero
+        at += major_step + (minor_step & below);
+        error += two_major & below;
+    }
+    pixels[at] = colour;
+}
+
+// The general case: only the stretch of the major axis that lies inside the
+// clip is walked, starting from the minor position the line has there, and
+// each pixel is tested against the clip.
+void Canvas::ClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PixelRect& clip,
+                         const Paint& paint)
+{
+    const int64_t dx = std::abs(x1 - x0);
+    const int64_t dy = std::abs(y1 - y0);
+    const int64_t sx = x1 >= x0 ? 1 : -1;
+    const int64_t sy = y1 >= y0 ? 1 : -1;
+    const bool x_major = dx >= dy;
+    const int64_t major = x_major ? dx : dy;
+    const int64_t minor = x_major ? dy : dx;
+    const int64_t m0 = x_major ? x0 : y0;
+    const int64_t n0 = x_major ? y0 : x0;
+    const int64_t ms = x_major ? sx : sy;
+    const int64_t ns = x_major ? sy : sx;
+    const int64_t clip_lo = x_major ? clip.left : clip.top;
+    const int64_t clip_hi = x_major ? clip.right : clip.bottom;
+
+    // Steps i = 0 .. major whose major coordinate m0 + ms * i lies in the clip.
+    int64_t first = ms > 0 ? clip_lo - m0 : m0 - clip_hi;
+    int64_t last = ms > 0 ? clip_hi - m0 : m0 - clip_lo;
+    first = std::max<int64_t>(first, 0);
+    last = std::min(last, major);
+    if (first > last)
+        return;
+
+    // After i steps the line has taken k = ceil(i * minor / major - 1/2)
+    // minor steps, and the doubled error is major - 2 i minor + 2 k major.
+    int64_t k = major == 0 ? 0 : CeilDiv(2 * first * minor - major, 2 * major);
+    int64_t error = major - 2 * first * minor + 2 * k * major;
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t m = m0 + ms * i;
+        const int64_t n = n0 + ns * k;
+        const int64_t x = x_major ? m : n;
+        const int64_t y = x_major ? n : m;
+        if (clip.Contains(x, y))
+            pixels_[size_t(y) * size_t(width_) + size_t(x)] = paint.At(x, y);
+        error -= 2 * minor;
+        if (error < 0) {
+            ++k;
+            error += 2 * major;
+        }
+    }
+}
+
+void Canvas::Ellipse(double cx, double cy, double rx, double ry, const PixelRect& clip, const Paint& paint)
+{
+    if (std::fabs(rx) < 0.5 && std::fabs(ry) < 0.5) {
+        Point(cx, cy, clip, paint);
+        return;
+    }
+    int64_t px, py;
+    if (!PixelOf(cx, px) || !PixelOf(cy, py) || std::isnan(rx) || std::isnan(ry))
+        return;
+    const int64_t a = static_cast<int64_t>(std::min(std::fabs(rx), 65536.0) + 0.5);
+    const int64_t b = static_cast<int64_t>(std::min(std::fabs(ry), 65536.0) + 0.5);
+    if (a == 0 && b == 0) {
+        Plot(px, py, clip, paint);
+        return;
+    }
+    // Walk each quarter along both axes so that the outline has no gaps.
+    auto four = [&](int64_t dx, int64_t dy) {
+        Plot(px + dx, py + dy, clip, paint);
+        Plot(px - dx, py + dy, clip, paint);
+        Plot(px + dx, py - dy, clip, paint);
+        Plot(px - dx, py - dy, clip, paint);
+    };
+    for (int64_t dx = 0; dx <= a; ++dx) {
+        const double f = a == 0 ? 0.0 : double(dx) / double(a);
+        four(dx, static_cast<int64_t>(std::lround(double(b) * std::sqrt(std::max(0.0, 1.0 - f * f)))));
+    }
+    for (int64_t dy = 0; dy <= b; ++dy) {
+        const double f = b == 0 ? 0.0 : double(dy) / double(b);
+        four(static_cast<int64_t>(std::lround(double(a) * std::sqrt(std::max(0.0, 1.0 - f * f)))), dy);
+    }
+}
+
+void Canvas::Fill(const PixelRect& rect, const Paint& paint)
+{
+    const PixelRect r = rect & Area();
+    for (int64_t y = r.top; y <= r.bottom; ++y) {
+        uint32_t* row = &pixels_[size_t(y) * size_t(width_)];
+        if (paint.Solid()) {
+            std::fill(row + r.left, row + r.right + 1, paint.SolidColour());
+        } else {
+            for (int64_t x = r.left; x <= r.right; ++x)
+                row[x] = paint.At(x, y);
+        }
+    }
+}
+
+}  // namespace kit

@@ -1,0 +1,34 @@
+// The kit's process-wide state: the display, the application's port, the
+// windows that are open and the threads to join at the end.
+//
+// Everything here is built on first use, never by a global constructor, so a
+// window may be shown during static initialisation.
+#pragma once
+
+#include "Cores.h"
+
+#include <memory>
+#include <thread>
+
+namespace kit {
+
+class Display;
+
+// The display, opened on first use.  If it cannot be opened the process ends
+// here, with one line on stderr and exit status 1.
+Display& TheDisplay();
+
+void SetApplication(std::shared_ptr<LooperCore> app);
+void AddWindow(std::shared_ptr<WindowCore> window);
+void AdoptThread(std::thread thread);
+
+// Asks the application to quit; the process then exits with `status` once
+// every thread of the kit has been joined.  Any thread may call it.
+void RequestExit(int status);
+int ExitStatus();
+
+// Makes every open window quit, stops the display and joins every thread of
+// the kit.  Called by the application when its loop ends; safe to call again.
+void Shutdown();
+
+}  // namespace kit

@@ -1,0 +1,113 @@
+#include <Looper.h>
+
+#include "Cores.h"
+#include "Kit.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+namespace {
+
+// The looper whose loop runs on this thread.  Posts from there go straight
+// into the looper's own ring.
+thread_local BLooper* tls_looper = nullptr;
+
+}  // namespace
+
+BLooper::BLooper(const char* name) : BLooper(name, std::make_shared<kit::LooperCore>(kQueueCapacity)) {}
+
+BLooper::BLooper(const char* name, std::shared_ptr<kit::LooperCore> core) : BHandler(name), core_(std::move(core))
+{
+    looper_ = this;
+}
+
+BLooper::~BLooper() = default;
+
+BLooper* BLooper::LooperForThisThread() { return tls_looper; }
+
+status_t BLooper::PostMessage(uint32 what)
+{
+    if (tls_looper == this)
+        return core_->port.PostLocal(what, kit::Sender::kProgram);
+    return core_->port.Post(what, kit::Sender::kProgram);
+}
+
+status_t BLooper::PostMessage(const BMessage* message)
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    if (tls_looper == this)
+        return core_->port.PostLocal(*message, kit::Sender::kProgram);
+    return core_->port.Post(*message, kit::Sender::kProgram);
+}
+
+std::thread::id BLooper::Run()
+{
+    std::thread thread([this] {
+        Loop();
+        core_->lock.Unlock();
+        delete this;
+    });
+    const std::thread::id id = thread.get_id();
+    kit::AdoptThread(std::move(thread));
+    return id;
+}
+
+void BLooper::Quit()
+{
+    if (tls_looper == this)
+        quitting_ = true;
+    else
+        core_->port.Post(kit::kForceQuit, kit::Sender::kSystem);
+}
+
+bool BLooper::QuitRequested() { return true; }
+
+bool BLooper::Lock()
+{
+    core_->lock.Lock();
+    return true;
+}
+
+void BLooper::Unlock() { core_->lock.Unlock(); }
+
+bool BLooper::IsLocked() const { return core_->lock.IsLockedByMe(); }
+
+void BLooper::DispatchMessage(BMessage* message, BHandler* target)
+{
+    switch (message->what) {
+    case B_QUIT_REQUESTED:
+        if (QuitRequested())
+            Quit();
+        break;
+    case kit::kForceQuit:
+        quitting_ = true;
+        break;
+    default:
+        target->MessageReceived(message);
+    }
+}
+
+// The loop keeps the lock while there is work, lets other threads have it
+// between two messages when they ask, and gives it up only to sleep.  It
+// returns with the lock held and the port closed.
+void BLooper::Loop()
+{
+    tls_looper = this;
+    thread_id_ = std::this_thread::get_id();
+    kit::LooperCore& core = *core_;
+    core.lock.Lock();
+    BMessage message;
+    while (!quitting_) {
+        core.lock.LetWaitersIn();
+        if (!core.port.Next(message)) {
+            const int depth = core.lock.ReleaseAll();
+            core.port.Wait();
+            core.lock.Reacquire(depth);
+            continue;
+        }
+        DispatchMessage(&message, this);
+    }
+    core.port.Close();
+    tls_looper = nullptr;
+}

@@ -1,0 +1,85 @@
+// The lock of a looper.
+//
+// The looper's thread keeps it for as long as it has messages to handle, so
+// a busy looper takes no lock per message.  Another thread that wants it
+// registers as a waiter; the looper lets it in between two messages.  The
+// lock is recursive: a hook may lock its own looper again.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace kit {
+
+class LooperLock {
+public:
+    void Lock()
+    {
+        const auto me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        waiters_.fetch_add(1, std::memory_order_relaxed);
+        mutex_.lock();
+        waiters_.fetch_sub(1, std::memory_order_relaxed);
+        grants_.fetch_add(1, std::memory_order_release);
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    void Unlock()
+    {
+        if (--depth_ > 0)
+            return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+    bool IsLockedByMe() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+    // The looper's thread, between two messages: if another thread waits for
+    // the lock, hands it over and takes it back once that thread has had it.
+    void LetWaitersIn()
+    {
+        if (waiters_.load(std::memory_order_relaxed) == 0)
+            return;
+        const unsigned granted = grants_.load(std::memory_order_acquire);
+        const int depth = depth_;
+        depth_ = 0;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+        while (grants_.load(std::memory_order_acquire) == granted && waiters_.load(std::memory_order_relaxed) > 0)
+            std::this_thread::yield();
+        mutex_.lock();
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        depth_ = depth;
+    }
+
+    // Releases the lock entirely, whatever its depth, and returns the depth
+    // to restore with Reacquire().  The looper's thread does this before it
+    // sleeps.
+    int ReleaseAll()
+    {
+        const int depth = depth_;
+        depth_ = 0;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+        return depth;
+    }
+    void Reacquire(int depth)
+    {
+        Lock();
+        depth_ = depth;
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // touched by the owner only
+    std::atomic<int> waiters_{0};
+    std::atomic<unsigned> grants_{0};
+};
+
+}  // namespace kit

@@ -1,0 +1,219 @@
+#include <Window.h>
+
+#include "../display/Display.h"
+#include "Cores.h"
+#include "Kit.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <View.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The largest content a window takes, in pixels along each side.
+constexpr float kMaxExtent = 16383.0f;
+
+float ClampExtent(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, kMaxExtent); }
+
+// The canvas covers the pixels whose centres lie in (0, 0, width, height).
+int32_t PixelsAlong(float extent) { return static_cast<int32_t>(std::floor(ClampExtent(extent))) + 1; }
+
+}  // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+    : BLooper(title, std::make_shared<kit::WindowCore>(kQueueCapacity, PixelsAlong(frame.Width()),
+                                                        PixelsAlong(frame.Height()), title ? title : "", frame)),
+      frame_(frame), bounds_(0.0f, 0.0f, frame.Width(), frame.Height()), type_(type), flags_(flags),
+      workspace_(workspace)
+{
+    Window().window = this;
+}
+
+BWindow::~BWindow()
+{
+    for (BView* view : views_)
+        delete view;
+    views_.clear();
+}
+
+kit::WindowCore& BWindow::Window() const { return static_cast<kit::WindowCore&>(*Core()); }
+
+const char* BWindow::Title() const { return Window().title.c_str(); }
+
+void BWindow::Show()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    kit::Display& display = kit::TheDisplay();
+    auto core = std::static_pointer_cast<kit::WindowCore>(Core());
+    kit::AddWindow(core);
+    display.Attach(core);
+    kit::AdoptThread(std::thread([this, &display, core] {
+        Loop();
+        // The window goes away with its lock held, so the display never sees
+        // it half destroyed.
+        core->window = nullptr;
+        core->recorder.reset();
+        core->lock.Unlock();
+        display.Detach(core.get());
+        delete this;
+    }));
+}
+
+void BWindow::Quit()
+{
+    // Quitting from the window's own thread ends the loop after this message;
+    // from elsewhere it is a message like any other.
+    BLooper::Quit();
+}
+
+bool BWindow::QuitRequested() { return true; }
+
+void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* target)
+{
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+        MouseEvent(message);
+        break;
+    case B_WINDOW_RESIZED: {
+        float width, height;
+        if (message->FindFloat("width", &width) == B_OK && message->FindFloat("height", &height) == B_OK)
+            Resize(width, height);
+        break;
+    }
+    case B_WINDOW_UPDATE: {
+        BRect rect;
+        if (message->FindRect("updateRect", &rect) == B_OK)
+            Update(rect);
+        break;
+    }
+    default:
+        // Quit requests are the looper's; everything else is the program's.
+        BLooper::DispatchMessage(message, target);
+    }
+}
+
+void BWindow::AddChild(BView* view, BView* sibling)
+{
+    if (view == nullptr || view->window_ != nullptr)
+        return;
+    auto at = std::find(views_.begin(), views_.end(), sibling);
+    views_.insert(at, view);
+    view->Attach(this);
+    view->AttachedToWindow();
+}
+
+bool BWindow::RemoveChild(BView* view)
+{
+    auto at = std::find(views_.begin(), views_.end(), view);
+    if (at == views_.end())
+        return false;
+    views_.erase(at);
+    view->window_ = nullptr;
+    view->looper_ = nullptr;
+    view->core_ = nullptr;
+    return true;
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return index >= 0 && size_t(index) < views_.size() ? views_[size_t(index)] : nullptr;
+}
+
+void BWindow::FrameResized(float, float) {}
+
+// The frontmost view under the point; a point outside every view goes to the
+// first view, as a pointer grab would deliver it.
+BView* BWindow::ViewAt(BPoint where) const
+{
+    for (auto it = views_.rbegin(); it != views_.rend(); ++it)
+        if ((*it)->Frame().Contains(where))
+            return *it;
+    return views_.empty() ? nullptr : views_.front();
+}
+
+void BWindow::MouseEvent(BMessage* message)
+{
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK)
+        return;
+    BView* view = ViewAt(where);
+    if (view == nullptr)
+        return;
+    const BPoint local = where - view->Frame().LeftTop();
+    kit::WindowCore& core = Window();
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+        if (core.recorder) {
+            char event[96];
+            std::snprintf(event, sizeof event, "%s %g %g", message->what == B_MOUSE_DOWN ? "press" : "release",
+                          double(local.x), double(local.y));
+            core.recorder->Begin(event);
+        }
+        if (message->what == B_MOUSE_DOWN)
+            view->MouseDown(local);
+        else
+            view->MouseUp(local);
+        break;
+    default:
+        view->MouseMoved(local, B_INSIDE_VIEW, nullptr);
+    }
+}
+
+void BWindow::Resize(float width, float height)
+{
+    width = ClampExtent(width);
+    height = ClampExtent(height);
+    const float dw = width - bounds_.right;
+    const float dh = height - bounds_.bottom;
+    if (dw == 0.0f && dh == 0.0f)
+        return;
+    kit::WindowCore& core = Window();
+    const kit::PixelRect before = core.canvas.Area();
+    core.canvas.Resize(PixelsAlong(width), PixelsAlong(height), 0xffffffff);
+    bounds_.Set(0.0f, 0.0f, width, height);
+    frame_.right = frame_.left + width;
+    frame_.bottom = frame_.top + height;
+    core.frame = frame_;
+
+    for (BView* view : views_) {
+        const bool follows = view->ResizingMode() == B_FOLLOW_ALL_SIDES;
+        if (follows)
+            view->MoveEdges(dw, dh);
+        else
+            view->UpdateClip();
+        // What the window gained is erased to the view's colour.
+        const kit::PixelRect clip = view->Clip();
+        const kit::Paint paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH};
+        core.canvas.Fill(clip & kit::PixelRect{before.right + 1, 0, INT64_MAX, INT64_MAX}, paint);
+        core.canvas.Fill(clip & kit::PixelRect{0, before.bottom + 1, INT64_MAX, INT64_MAX}, paint);
+        if (follows)
+            view->FrameResized(view->Bounds().right, view->Bounds().bottom);
+    }
+    core.dirty.store(true, std::memory_order_relaxed);
+    FrameResized(width, height);
+}
+
+void BWindow::Update(BRect rect)
+{
+    kit::WindowCore& core = Window();
+    for (BView* view : views_) {
+        const kit::PixelRect area = kit::PixelsInside(rect) & view->Clip();
+        if (area.Empty())
+            continue;
+        core.canvas.Fill(area, kit::Paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH});
+        const BPoint origin = view->Frame().LeftTop();
+        view->Draw(BRect(rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y));
+    }
+    core.dirty.store(true, std::memory_order_relaxed);
+}
