@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include <bit>
+
 struct rgb_color {
     uint8 red;
     uint8 green;
@@ -18,7 +20,7 @@ struct rgb_color {
 struct pattern {
     uint8 data[8];
 
-    constexpr bool operator==(const pattern&) const = default;
+    constexpr bool operator==(const pattern& o) const { return std::bit_cast<uint64>(*this) == std::bit_cast<uint64>(o); }
 };
 
 inline constexpr pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};

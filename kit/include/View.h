@@ -60,6 +60,7 @@ public:
 private:
     friend class BWindow;
 
+    [[gnu::noinline]] void StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p);
     void Attach(BWindow* window);
     void MoveEdges(float dx, float dy);
     // The pixels of the window's canvas that the view may draw on.
@@ -69,8 +70,11 @@ private:
 
     BWindow* window_ = nullptr;
     kit::WindowCore* core_ = nullptr;
-    // The clip as plain numbers, so that this header needs no kit internals.
+    // The clip as plain numbers, so that this header needs no kit internals:
+    // its edges, and the same as doubles for the one-pixel fast path.
     int64 clip_[4] = {0, 0, -1, -1};
+    double solid_clip_[4] = {0, 0, 0, 0};
+    uint32 high_pixel_ = 0xff000000;  // the high colour as the canvas stores it
     BRect frame_;
     uint32 resizing_mode_;
     uint32 flags_;

@@ -94,9 +94,15 @@ void Canvas::Line(double x0, double y0, double x1, double y1, const PixelRect& c
 }
 
 // Both ends inside the clip, so every pixel between them is too: no test per
-// pixel and no branch on the error term.  The error is kept doubled so that
-// it stays an integer: it starts at the major length and takes a minor step
-// whenever it goes below zero.
+// pixel.  After i steps along the major axis the line has taken
+// k = ceil(i * minor / major - 1/2) = floor((2 i minor + major - 1) / (2 major))
+// minor steps.  k is kept as a 32.32 fixed-point sum whose increment and start
+// are rounded up: the sum then never falls below the exact quotient and stays
+// less than (i + 1) / 2^32 above it, while a quotient that is not whole lies
+// at least 1 / (2 major) below the next integer.  As long as
+// (major + 1) * 2 major < 2^32, which holds for any line inside a canvas, the
+// integer part is exactly k, and each pixel's place follows from the sum
+// alone, with no branch and no dependency but one addition.
 void Canvas::SolidLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour)
 {
     const int64_t dx = std::abs(x1 - x0);
@@ -104,23 +110,25 @@ void Canvas::SolidLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t 
     const ptrdiff_t sx = x1 >= x0 ? 1 : -1;
     const ptrdiff_t sy = y1 >= y0 ? ptrdiff_t(width_) : -ptrdiff_t(width_);
     const bool x_major = dx >= dy;
-    const int64_t major = x_major ? dx : dy;
-    const int64_t two_minor = 2 * (x_major ? dy : dx);
-    const int64_t two_major = 2 * major;
+    const uint64_t major = uint64_t(x_major ? dx : dy);
+    const uint64_t minor = uint64_t(x_major ? dy : dx);
     const ptrdiff_t major_step = x_major ? sx : sy;
     const ptrdiff_t minor_step = x_major ? sy : sx;
 
-    uint32_t* const pixels = pixels_.data();
-    ptrdiff_t at = ptrdiff_t(y0) * ptrdiff_t(width_) + ptrdiff_t(x0);
-    int64_t error = major;
-    for (int64_t n = 0; n < major; ++n) {
-        pixels[at] = colour;
-        error -= two_minor;
-        const int64_t below = error >> 63;  // all ones when the error went below zero
-        at += major_step + (minor_step & below);
-        error += two_major & below;
+    uint32_t* const start = pixels_.data() + ptrdiff_t(y0) * ptrdiff_t(width_) + ptrdiff_t(x0);
+    if (major == 0) {
+        *start = colour;
+        return;
     }
-    pixels[at] = colour;
+    const uint64_t denominator = 2 * major;
+    const uint64_t increment = ((2 * minor << 32) + denominator - 1) / denominator;
+    uint64_t sum = (((major - 1) << 32) + denominator - 1) / denominator;
+    ptrdiff_t along = 0;
+    for (uint64_t n = 0; n <= major; ++n) {
+        start[along + ptrdiff_t(sum >> 32) * minor_step] = colour;
+        along += major_step;
+        sum += increment;
+    }
 }
 
 // The general case: only the stretch of the major axis that lies inside the

@@ -63,6 +63,27 @@ public:
 
     // The pixel that holds (x, y).
     void Point(double x, double y, const PixelRect& clip, const Paint& paint);
+    // The same in one solid colour, for a clip given as doubles by
+    // SolidClip().  Comparing floor(v + 0.5) with the clip's edges is the
+    // same as comparing v + 0.5 with the edges and one past them; a value
+    // that is not a number fails every comparison.  The clip lies inside the
+    // canvas, so v + 0.5 is not negative there and truncation is floor.
+    void SolidPoint(double x, double y, const double* clip, uint32_t colour)
+    {
+        x += 0.5;
+        y += 0.5;
+        if (!(x >= clip[0] && y >= clip[1] && x < clip[2] && y < clip[3]))
+            return;
+        pixels_[size_t(int64_t(y)) * size_t(width_) + size_t(int64_t(x))] = colour;
+    }
+    // left, top, right + 1 and bottom + 1 of `clip`, for SolidPoint().
+    static void SolidClip(const PixelRect& clip, double* out)
+    {
+        out[0] = double(clip.left);
+        out[1] = double(clip.top);
+        out[2] = double(clip.right + 1);
+        out[3] = double(clip.bottom + 1);
+    }
     // A line from the pixel of (x0, y0) to the pixel of (x1, y1), both ends
     // included.  Each step along the major axis moves to the pixel nearest the
     // ideal line between the two end pixels; where the line passes exactly

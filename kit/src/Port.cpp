@@ -1,37 +1,29 @@
 #include "Port.h"
 
-#include <utility>
-
 namespace kit {
 
-Port::Port(uint32 capacity) : capacity_(capacity), ring_(1024)
+namespace {
+
+constexpr size_t kInitialRing = 1024;
+
+}  // namespace
+
+Port::Port(uint32 capacity)
+    : capacity_(capacity), ring_(std::make_unique<uint64_t[]>(kInitialRing)), mask_(kInitialRing - 1)
 {
     remote_.reserve(256);
     taken_.reserve(256);
 }
 
-bool Port::HasRoom() const
+void Port::Grow()
 {
-    return local_program_.load(std::memory_order_relaxed) + remote_program_.load(std::memory_order_relaxed) <
-           capacity_;
-}
-
-void Port::Push(Entry entry)
-{
-    if (size_ == ring_.size()) {
-        std::vector<Entry> larger(ring_.size() * 2);
-        for (size_t n = 0; n < size_; ++n)
-            larger[n] = ring_[(head_ + n) & (ring_.size() - 1)];
-        ring_.swap(larger);
-        head_ = 0;
-    }
-    ring_[(head_ + size_) & (ring_.size() - 1)] = entry;
-    ++size_;
-}
-
-void Port::CountProgram(int32 delta)
-{
-    local_program_.store(local_program_.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    const size_t length = mask_ + 1;
+    auto larger = std::make_unique<uint64_t[]>(2 * length);
+    for (size_t n = 0; n < length; ++n)
+        larger[n] = ring_[(head_ + n) & mask_];
+    ring_ = std::move(larger);
+    mask_ = 2 * length - 1;
+    head_ = 0;
 }
 
 uint32 Port::Store(const BMessage& message)
@@ -48,16 +40,11 @@ uint32 Port::Store(const BMessage& message)
     return slot;
 }
 
-status_t Port::PostLocal(uint32 what, Sender sender)
+bool Port::TakeStored(Entry entry, BMessage& out)
 {
-    if (RemotePending())
-        Drain();
-    if (sender == Sender::kProgram && !HasRoom())
-        return B_WOULD_BLOCK;
-    Push({what, sender == Sender::kSystem ? kSystemBit | kNoSlot : kNoSlot});
-    if (sender == Sender::kProgram)
-        CountProgram(+1);
-    return B_OK;
+    out = pool_[entry.slot];
+    free_slots_.push_back(entry.slot);
+    return true;
 }
 
 status_t Port::PostLocal(const BMessage& message, Sender sender)
@@ -66,33 +53,8 @@ status_t Port::PostLocal(const BMessage& message, Sender sender)
         Drain();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    const uint32 slot = Store(message);
-    Push({message.what, (sender == Sender::kSystem ? kSystemBit : 0) | slot});
-    if (sender == Sender::kProgram)
-        CountProgram(+1);
+    Push({message.what, Store(message)});
     return B_OK;
-}
-
-bool Port::Next(BMessage& out)
-{
-    if (RemotePending())
-        Drain();
-    if (size_ == 0)
-        return false;
-    const Entry entry = ring_[head_];
-    head_ = (head_ + 1) & (ring_.size() - 1);
-    --size_;
-    if (!(entry.slot & kSystemBit))
-        CountProgram(-1);
-    const uint32 slot = entry.slot & ~kSystemBit;
-    if (slot == kNoSlot) {
-        out.what = entry.what;
-        out.MakeEmpty();
-    } else {
-        out = pool_[slot];
-        free_slots_.push_back(slot);
-    }
-    return true;
 }
 
 void Port::Drain()
@@ -101,19 +63,14 @@ void Port::Drain()
         std::lock_guard lock(mutex_);
         taken_.swap(remote_);
         taken_data_.swap(remote_data_);
-        const uint32 program = remote_program_.load(std::memory_order_relaxed);
-        // Both counts change together under the mutex, so a posting thread
-        // never sees these messages counted twice or not at all.
-        CountProgram(static_cast<int32>(program));
-        remote_program_.store(0, std::memory_order_relaxed);
+        // The moved messages are counted in size_ as they are pushed; a
+        // posting thread may briefly see them in neither count, which lets
+        // at most the posts in flight past the capacity.
+        remote_size_.store(0, std::memory_order_relaxed);
         pending_.store(false, std::memory_order_relaxed);
     }
-    for (const Remote& remote : taken_) {
-        Entry entry = remote.entry;
-        if (remote.data != kNoSlot)
-            entry.slot = (entry.slot & kSystemBit) | Store(taken_data_[remote.data]);
-        Push(entry);
-    }
+    for (const Remote& remote : taken_)
+        Push({remote.what, remote.data == kNoSlot ? kNoSlot : Store(taken_data_[remote.data])});
     taken_.clear();
     taken_data_.clear();
 }
@@ -136,14 +93,13 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Sender sender)
         return B_BAD_PORT_ID;
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    Remote remote{{what, sender == Sender::kSystem ? kSystemBit | kNoSlot : kNoSlot}, kNoSlot};
+    Remote remote{what, kNoSlot};
     if (message && !message->IsEmpty()) {
         remote.data = static_cast<uint32>(remote_data_.size());
         remote_data_.push_back(*message);
     }
     remote_.push_back(remote);
-    if (sender == Sender::kProgram)
-        remote_program_.store(remote_program_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    remote_size_.store(remote_.size(), std::memory_order_relaxed);
     pending_.store(true, std::memory_order_release);
     if (sleeping_) {
         sleeping_ = false;
@@ -170,7 +126,7 @@ void Port::Close()
     closed_ = true;
     remote_.clear();
     remote_data_.clear();
-    remote_program_.store(0, std::memory_order_relaxed);
+    remote_size_.store(0, std::memory_order_relaxed);
     pending_.store(false, std::memory_order_relaxed);
     wake_.notify_all();
     idle_.notify_all();

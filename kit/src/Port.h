@@ -8,18 +8,21 @@
 // which they were posted, whichever thread posted them.  The looper sleeps
 // only when both are empty.
 //
-// Program messages count against the capacity; system messages (input,
-// resizes, updates, quit requests sent by the kit) are always taken.  A
-// message's fields are kept in a pool of slots that is reused, so a steady
-// stream of messages allocates nothing.
+// A program's post is refused once the capacity's worth of messages wait;
+// system messages (input, resizes, updates, quit requests sent by the kit)
+// are always taken.  A message's fields are kept in a pool of slots that is
+// reused, so a steady stream of messages allocates nothing.
 #pragma once
 
 #include <Message.h>
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -31,11 +34,35 @@ class Port {
 public:
     explicit Port(uint32 capacity);
 
-    // The looper's thread only.
-    status_t PostLocal(uint32 what, Sender sender);
-    status_t PostLocal(const BMessage& message, Sender sender);
+    // The looper's thread only.  The first two are the path of every step of
+    // an animation, so they are inline.
+    status_t PostLocal(uint32 what, Sender sender)
+    {
+        if (RemotePending()) [[unlikely]]
+            Drain();
+        if (sender == Sender::kProgram && !HasRoom()) [[unlikely]]
+            return B_WOULD_BLOCK;
+        Push({what, kNoSlot});
+        return B_OK;
+    }
     // Moves the next message into `out`; false when there is none.
-    bool Next(BMessage& out);
+    bool Next(BMessage& out)
+    {
+        if (RemotePending()) [[unlikely]]
+            Drain();
+        const size_t size = size_.load(std::memory_order_relaxed);
+        if (size == 0)
+            return false;
+        const Entry entry = std::bit_cast<Entry>(ring_[head_]);
+        head_ = (head_ + 1) & mask_;
+        size_.store(size - 1, std::memory_order_relaxed);
+        if (entry.slot != kNoSlot) [[unlikely]]
+            return TakeStored(entry, out);
+        out.what = entry.what;
+        out.MakeEmpty();
+        return true;
+    }
+    status_t PostLocal(const BMessage& message, Sender sender);
     // Sleeps until another thread posts or the port closes.  While it sleeps
     // the looper counts as idle.
     void Wait();
@@ -53,39 +80,51 @@ public:
     uint32 Capacity() const { return capacity_; }
 
 private:
-    static constexpr uint32 kNoSlot = 0x7fffffff;
-    static constexpr uint32 kSystemBit = 0x80000000;
+    static constexpr uint32 kNoSlot = 0xffffffff;
 
     struct Entry {
         uint32 what;
-        uint32 slot;  // kSystemBit | pool index, or kNoSlot
+        uint32 slot;  // index into the pool, or kNoSlot
     };
     struct Remote {
-        Entry entry;
+        uint32 what;
         uint32 data;  // index into remote_data_, or kNoSlot
     };
 
     bool RemotePending() const { return pending_.load(std::memory_order_acquire); }
+    // Messages waiting in both queues; posting threads read it unlocked, so
+    // it may lag by the posts in flight.
+    bool HasRoom() const
+    {
+        return size_.load(std::memory_order_relaxed) + remote_size_.load(std::memory_order_relaxed) < capacity_;
+    }
+    void Push(Entry entry)
+    {
+        const size_t size = size_.load(std::memory_order_relaxed);
+        if (size > mask_) [[unlikely]]
+            Grow();
+        // One 8-byte store, read back by one 8-byte load: a message written
+        // in two halves could not be forwarded to the load that takes it.
+        ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(entry);
+        size_.store(size + 1, std::memory_order_relaxed);
+    }
+    void Grow();
     void Drain();
-    void Push(Entry entry);
-    void CountProgram(int32 delta);
     uint32 Store(const BMessage& message);
+    bool TakeStored(Entry entry, BMessage& out);
     status_t PostRemote(uint32 what, const BMessage* message, Sender sender);
-    bool HasRoom() const;
 
     const uint32 capacity_;
 
-    // Looper thread only.
-    std::vector<Entry> ring_;
+    // Looper thread only, but for size_, which posting threads read.
+    std::unique_ptr<uint64_t[]> ring_;  // Entry values
+    size_t mask_;                       // the ring's length less one
     size_t head_ = 0;
-    size_t size_ = 0;
+    std::atomic<size_t> size_{0};
     std::vector<BMessage> pool_;
     std::vector<uint32> free_slots_;
     std::vector<Remote> taken_;
     std::vector<BMessage> taken_data_;
-    // Program messages in the ring.  Written by the looper's thread only;
-    // read by posting threads for the capacity check.
-    std::atomic<uint32> local_program_{0};
 
     // Shared, under mutex_.
     std::mutex mutex_;
@@ -93,7 +132,7 @@ private:
     std::condition_variable idle_;
     std::vector<Remote> remote_;
     std::vector<BMessage> remote_data_;
-    std::atomic<uint32> remote_program_{0};  // written under mutex_
+    std::atomic<size_t> remote_size_{0};  // remote_.size(), written under mutex_
     bool sleeping_ = false;
     bool closed_ = false;
     std::atomic<bool> pending_{false};

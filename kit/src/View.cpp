@@ -23,7 +23,11 @@ void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
 void BView::FrameResized(float, float) {}
 void BView::AttachedToWindow() {}
 
-void BView::SetHighColor(rgb_color color) { high_ = color; }
+void BView::SetHighColor(rgb_color color)
+{
+    high_ = color;
+    high_pixel_ = kit::PackColour(color);
+}
 void BView::SetLowColor(rgb_color color) { low_ = color; }
 void BView::SetViewColor(rgb_color color) { view_colour_ = color; }
 
@@ -53,30 +57,46 @@ void BView::UpdateClip()
 {
     kit::PixelRect clip = core_ ? kit::PixelsInside(frame_) & core_->canvas.Area() : kit::PixelRect{};
     std::memcpy(clip_, &clip, sizeof clip);
+    kit::Canvas::SolidClip(clip, solid_clip_);
 }
 
 void BView::Drew() const { core_->dirty.store(true, std::memory_order_relaxed); }
 
+// The common case of the animations, one pixel in the high colour while
+// nothing is recorded, is kept apart so that it needs no stack frame.
 void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
 {
-    if (core_ == nullptr)
+    kit::WindowCore* const core = core_;
+    if (core == nullptr)
         return;
+    if (!(std::fabs(xRadius) < 0.5f && std::fabs(yRadius) < 0.5f) || p != B_SOLID_HIGH || core->recorder)
+        [[unlikely]] {
+        StrokeEllipseSlowly(center, xRadius, yRadius, p);
+        return;
+    }
+    Drew();
+    core->canvas.SolidPoint(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top),
+                            solid_clip_, high_pixel_);
+}
+
+void BView::StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p)
+{
     if (core_->recorder)
         core_->recorder->Ellipse(high_, center, xRadius, yRadius);
-    core_->canvas.Ellipse(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top), xRadius,
-                          yRadius, Clip(), kit::Paint{kit::PackColour(high_), kit::PackColour(low_), p});
     Drew();
+    core_->canvas.Ellipse(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top), xRadius,
+                          yRadius, Clip(), kit::Paint{high_pixel_, kit::PackColour(low_), p});
 }
 
 void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 {
     if (core_ == nullptr)
         return;
-    if (core_->recorder)
+    if (core_->recorder) [[unlikely]]
         core_->recorder->Line(high_, start, end);
     const double ox = frame_.left, oy = frame_.top;
     core_->canvas.Line(double(start.x) + ox, double(start.y) + oy, double(end.x) + ox, double(end.y) + oy, Clip(),
-                       kit::Paint{kit::PackColour(high_), kit::PackColour(low_), p});
+                       kit::Paint{high_pixel_, kit::PackColour(low_), p});
     Drew();
 }
 

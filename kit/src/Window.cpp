@@ -78,6 +78,12 @@ void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(mess
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 {
+    // Every code the window handles itself begins with '_'; anything else,
+    // such as each step of an animation, goes straight to the program.
+    if ((message->what >> 24) != '_') [[likely]] {
+        target->MessageReceived(message);
+        return;
+    }
     switch (message->what) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
@@ -96,9 +102,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
             Update(rect);
         break;
     }
-    default:
-        // Quit requests are the looper's; everything else is the program's.
+    case B_QUIT_REQUESTED:
+    case kit::kForceQuit:
         BLooper::DispatchMessage(message, target);
+        break;
+    default:
+        target->MessageReceived(message);
     }
 }
 
