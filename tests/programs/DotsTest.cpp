@@ -1,0 +1,164 @@
+// curve-dots: a press starts a figure that grows one dot per ROUND_MSG.
+#include "ExpectedFigures.h"
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace curves::test {
+namespace {
+
+// A single press and whatever follows it while its figure runs; the figure
+// keeps the extents and frequencies of the press.
+struct OnePress {
+    const char* name;
+    std::string input;  // after `record`
+    std::string event;  // the press, as the digest names it
+    float k1, k2;
+    int width, height;  // of the window at the end, for the snapshot
+};
+void PrintTo(const OnePress& c, std::ostream* os) { *os << c.name; }
+
+class CurveDotsOnePress : public testing::TestWithParam<OnePress> {};
+
+TEST_P(CurveDotsOnePress, DrawsTheWholeFigureOfThePress)
+{
+    const OnePress& c = GetParam();
+    ScratchDir dir;
+    const RunResult run = RunProgram("curve-dots", "record\n" + c.input + kWaitIdle + "digest\nsnapshot " +
+                                                       (dir / "shot.png").string() + "\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+
+    Image picture(151, 151);
+    Expected expected(&picture);
+    ExpectDots(c.k1, c.k2, 150, 150, {}, expected);
+    ASSERT_EQ(expected.ops(), kFigureSteps);
+    // The first dot is one step in, at 0.01 as a binary32.
+    const Point first = CurvePoint(0.01f, c.k1, c.k2, 150, 150);
+    EXPECT_EQ(expected.first().v[0], first.x);
+    EXPECT_EQ(expected.first().v[1], first.y);
+
+    const std::vector<Segment> segments = ParseDigest(run.out);
+    ASSERT_EQ(segments.size(), 2u) << run.out;
+    EXPECT_TRUE(SegmentIs(segments[0], "start", Expected()));
+    EXPECT_TRUE(SegmentIs(segments[1], c.event, expected));
+    picture.Resize(c.width + 1, c.height + 1);
+    EXPECT_TRUE(SameImage(ReadPng(dir / "shot.png"), picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, CurveDotsOnePress,
+    testing::Values(OnePress{"Press", "press 30 40\n", "press 30 40", 30, 40, 150, 150},
+                    // Frequencies 0 and 0: every dot on the middle of the bottom edge.
+                    OnePress{"PressAtTopLeftCorner", "press 0 0\n", "press 0 0", 0, 0, 150, 150},
+                    // The figure goes on at the size it started with.
+                    OnePress{"ResizedWhileRunning", "press 30 40\nwait 10\nresize 300 200\n", "press 30 40", 30, 40,
+                             300, 200}),
+    [](const testing::TestParamInfo<OnePress>& info) { return std::string(info.param.name); });
+
+// Before any press the figure state is the initial one: bounds (0, 0, -1, -1)
+// and frequencies 0, so every dot lands at (-0.5, -1), outside the view, and
+// the chain still runs to the limit.
+TEST(CurveDots, RoundMessageBeforeAnyPressRunsToTheLimitOutsideTheView)
+{
+    ScratchDir dir;
+    const RunResult run = RunProgram("curve-dots", std::string("record\npost ROUN\n") + kWaitIdle + "digest\nsnapshot " +
+                                                       (dir / "shot.png").string() + "\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+    Expected expected;
+    ExpectDots(0, 0, -1, -1, {}, expected);
+    ASSERT_EQ(expected.ops(), kFigureSteps);
+    const Call dot{'E', {127, 0, 255, 255}, {-0.5f, -1.0f, 0.0f, 0.0f}};
+    Expected same;
+    for (std::uint64_t n = 0; n < kFigureSteps; ++n)
+        same.Add(dot);
+    EXPECT_EQ(expected.hash(), same.hash());
+
+    const std::vector<Segment> segments = ParseDigest(run.out);
+    ASSERT_EQ(segments.size(), 1u) << run.out;
+    EXPECT_TRUE(SegmentIs(segments[0], "start", expected));
+    EXPECT_TRUE(SameImage(ReadPng(dir / "shot.png"), Image(151, 151)));
+}
+
+// Each press during a running figure restarts it and adds a chain; the
+// chains all step the newest figure, which therefore gets every dot, and
+// they all end at the limit, so the window goes idle.
+TEST(CurveDots, PressesDuringAFigureRestartItAndAllChainsEnd)
+{
+    const RunResult run = RunProgram(
+        "curve-dots", std::string("record\npress 30 40\nwait 10\npress 31 41\nwait 10\npress 32 42\n") + kWaitIdle +
+                          "digest\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+    const std::vector<Segment> segments = ParseDigest(run.out);
+    ASSERT_EQ(segments.size(), 4u) << run.out;
+
+    // The first two figures were cut short; what they drew is the start of
+    // their own figure.
+    const float k[3][2] = {{30, 40}, {31, 41}, {32, 42}};
+    for (int n = 0; n < 2; ++n) {
+        const Segment& s = segments[std::size_t(n) + 1];
+        ASSERT_LT(s.ops, kFigureSteps) << "press " << n + 2 << " came after the figure had ended";
+        Expected start;
+        ExpectDots(k[n][0], k[n][1], 150, 150, {1, s.ops}, start);
+        EXPECT_TRUE(SegmentIs(s, s.event, start));
+    }
+    EXPECT_EQ(segments[1].event, "press 30 40");
+    EXPECT_EQ(segments[2].event, "press 31 41");
+    Expected last;
+    ExpectDots(32, 42, 150, 150, {}, last);
+    EXPECT_TRUE(SegmentIs(segments[3], "press 32 42", last));
+}
+
+// A message with another code advances the parameter too, and that step gets
+// no dot.  The five posts are queued behind the press before the press is
+// handled, so they take steps 1 to 5 and the press's own ROUND_MSG comes
+// after them.  Growing the window to 4000 x 4000 and erasing it keeps the
+// window busy for tens of milliseconds right before the press, which leaves
+// the script time to queue all five posts first.
+TEST(CurveDots, EveryOtherMessageUsesUpOneStep)
+{
+    std::string script = "record\nresize 4000 4000\nexpose 0 0 4000 4000\npress 30 40\n";
+    for (int n = 0; n < 5; ++n)
+        script += "post ABCD\n";
+    const RunResult run = RunProgram("curve-dots", script + kWaitIdle + "digest\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+
+    Expected expected;
+    ExpectDots(30, 40, 4000, 4000, {6}, expected);
+    ASSERT_EQ(expected.ops(), kFigureSteps - 5);
+    const std::vector<Segment> segments = ParseDigest(run.out);
+    ASSERT_EQ(segments.size(), 2u) << run.out;
+    EXPECT_TRUE(SegmentIs(segments[1], "press 30 40", expected));
+}
+
+// An exposure erases its rectangle and nothing draws it again.
+TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
+{
+    ScratchDir dir;
+    const RunResult run = RunProgram("curve-dots", std::string("record\npress 30 40\n") + kWaitIdle +
+                                                       "expose 20 30 100 120\n" + kWaitIdle + "digest\nsnapshot " +
+                                                       (dir / "shot.png").string() + "\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+    Image picture(151, 151);
+    Expected expected(&picture);
+    ExpectDots(30, 40, 150, 150, {}, expected);
+    picture.Erase(20, 30, 100, 120);
+    EXPECT_TRUE(SameImage(ReadPng(dir / "shot.png"), picture));
+    const std::vector<Segment> segments = ParseDigest(run.out);
+    ASSERT_EQ(segments.size(), 2u) << run.out;
+    EXPECT_TRUE(SegmentIs(segments[1], "press 30 40", expected));
+}
+
+// The close request is handled between two steps: the program ends long
+// before the figure could have, with status 0.  The figure's own running
+// time is the yardstick, measured here on the same machine.
+TEST(CurveDots, CloseDuringAFigureEndsTheProgramPromptly)
+{
+    const RunResult whole = RunProgram("curve-dots", std::string("press 30 40\n") + kWaitIdle + "close\n");
+    ASSERT_TRUE(ExitedCleanly(whole));
+    const RunResult cut = RunProgram("curve-dots", "press 30 40\nwait 10\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(cut));
+    EXPECT_LT(cut.seconds, whole.seconds / 2) << "a whole figure took " << whole.seconds << " s";
+}
+
+}  // namespace
+}  // namespace curves::test

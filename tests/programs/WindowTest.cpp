@@ -1,0 +1,56 @@
+// The window every program opens, and how it ends.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace curves::test {
+namespace {
+
+struct Program {
+    const char* name;
+    const char* title;
+};
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+class WindowTest : public testing::TestWithParam<Program> {};
+
+TEST_P(WindowTest, OneUnnamedViewThatFollowsTheWindowAsItGrowsAndShrinks)
+{
+    const Program program = GetParam();
+    const RunResult run = RunProgram(program.name, std::string("info\nresize 300 200\n") + kWaitIdle +
+                                                        "info\nresize 100 120\n" + kWaitIdle + "info\nclose\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+    const std::string title = std::string("window \"") + program.title + "\" ";
+    EXPECT_EQ(run.out,
+              title + "frame 50 50 200 200 bounds 0 0 150 150 type 0 flags 0x1000 workspace 0 views 1\n"
+                      "view 1 name (null) frame 0 0 150 150 resizing 0x1234 flags 0x20000000\n" +
+                  title + "frame 50 50 350 250 bounds 0 0 300 200 type 0 flags 0x1000 workspace 0 views 1\n"
+                          "view 1 name (null) frame 0 0 300 200 resizing 0x1234 flags 0x20000000\n" +
+                  title + "frame 50 50 150 170 bounds 0 0 100 120 type 0 flags 0x1000 workspace 0 views 1\n"
+                          "view 1 name (null) frame 0 0 100 120 resizing 0x1234 flags 0x20000000\n");
+}
+
+// A figure's worth of input, then the close box: the program ends with 0.
+// The end of the script stands for the close box too.
+TEST_P(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
+{
+    const Program program = GetParam();
+    for (const char* ending : {"close\n", ""}) {
+        SCOPED_TRACE(*ending ? "close" : "end of script");
+        const RunResult run = RunProgram(program.name, std::string("click 37 80\n") + ending);
+        EXPECT_TRUE(ExitedCleanly(run));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowTest,
+                         testing::Values(Program{"curve-sweep", "Vell"}, Program{"curve-dots", "Vell 2"},
+                                         Program{"curve-lines", "Vell 2.1"}),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             std::string name = info.param.name;
+                             name.erase(0, name.find('-') + 1);
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace curves::test
