@@ -213,6 +213,10 @@ void Canvas::Ellipse(double cx, double cy, double rx, double ry, const PixelRect
 void Canvas::Fill(const PixelRect& rect, const Paint& paint)
 {
     const PixelRect r = rect & Area();
+    // A rectangle empty across but not down would hand std::fill a range
+    // that runs backwards.
+    if (r.Empty())
+        return;
     for (int64_t y = r.top; y <= r.bottom; ++y) {
         uint32_t* row = &pixels_[size_t(y) * size_t(width_)];
         if (paint.Solid()) {
