@@ -1,0 +1,364 @@
+// The curves-rsrc tool run as the build runs it, on a real executable that
+// the build stamped, and on copies of it made good or bad.
+#include "ElfBuilder.h"
+#include "ElfImage.h"
+#include "ExecutableFile.h"
+#include "ResourceBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace curves::rsrc {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kTool = std::string(CURVES_BIN_DIR) + "/curves-rsrc";
+const std::string kSample = CURVES_RSRC_SAMPLE;
+const std::string kMime = "application/x-vnd.Be-elfexecutable";
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadText(const std::string& path)
+{
+    const Bytes b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0755)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ::chmod(path.c_str(), mode);
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An executable's image with nothing after it.
+Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + ElfImageEnd(file)); }
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 for death by a signal
+    std::string out;
+    std::string err;
+};
+
+class ResourceTool : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "curves-rsrc-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        scratch_ = dir_ + ".out";
+        fs::create_directory(scratch_);
+        sample_ = ReadBytes(kSample);
+        ASSERT_FALSE(sample_.empty()) << kSample;
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir_);
+        fs::remove_all(scratch_);
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs `program` with `args`; its output goes through files outside the
+    // test's directory, so that directory holds only what the tool leaves.
+    Outcome Run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string out = scratch_ + "/stdout", err = scratch_ + "/stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Outcome o;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        o.out = ReadText(out);
+        o.err = ReadText(err);
+        return o;
+    }
+    Outcome Tool(const std::vector<std::string>& args) const { return Run(kTool, args); }
+
+    Bytes Unstamped() const { return ImageOf(sample_); }
+
+    std::string dir_;
+    std::string scratch_;
+    Bytes sample_;
+};
+
+TEST_F(ResourceTool, BuildStampsOneTypeResourceAtThePageAfterTheImage)
+{
+    const std::uint64_t end = ElfImageEnd(sample_);
+    const std::uint64_t offset = BlockOffsetFor(end);
+    ASSERT_GT(sample_.size(), offset);
+    EXPECT_EQ(offset % 4096, 0u);
+    EXPECT_LT(offset - end, 4096u);
+    for (std::uint64_t i = end; i < offset; ++i)
+        ASSERT_EQ(sample_[i], 0) << "padding byte at " << i;
+
+    const Bytes block(sample_.begin() + offset, sample_.end());
+    // The exact bytes, which ResourceBlock.TypeBlockHasTheDocumentedBytes spells out.
+    EXPECT_EQ(block, TypeBlock(kMime).Serialize());
+    const ResourceBlock parsed = ResourceBlock::Parse(block);
+    ASSERT_EQ(parsed.resources.size(), 1u);
+    const Resource& r = parsed.resources[0];
+    EXPECT_EQ(r.type, 0x4D494D53u);
+    EXPECT_EQ(r.name, "BEOS:TYPE");
+    const std::string data(kMime.c_str(), kMime.size() + 1);
+    EXPECT_EQ(r.data, Bytes(data.begin(), data.end()));
+    EXPECT_EQ(r.data.size(), 35u);
+
+    const Outcome ran = Run(kSample, {});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "sample with 0 argument(s)\n");
+}
+
+TEST_F(ResourceTool, ListShowsTheBlockAndItsResource)
+{
+    const Outcome o = Tool({"list", kSample});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "block offset " + std::to_string(BlockOffsetFor(ElfImageEnd(sample_))) +
+                         " size 88 resources 1\n"
+                         "MIMS BEOS:TYPE 35 \"application/x-vnd.Be-elfexecutable\"\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(ResourceTool, RestampingLeavesOneBlockAndTheSameBytes)
+{
+    const std::string file = Path("prog");
+    WriteBytes(file, sample_);
+    // A file that already holds the block is not rewritten at all.
+    const ino_t inode = Inode(file);
+    ASSERT_EQ(Tool({"add-type", file, kMime}).status, 0);
+    EXPECT_EQ(ReadBytes(file), sample_);
+    EXPECT_EQ(Inode(file), inode);
+
+    // A different type replaces the block rather than adding one.
+    const Outcome other = Tool({"add-type", file, "text/x-other"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    const Bytes changed = ReadBytes(file);
+    const LocatedBlock found = LocateBlock(changed);
+    ASSERT_TRUE(found.offset);
+    EXPECT_EQ(found.block, TypeBlock("text/x-other"));
+    EXPECT_EQ(changed.size(), *found.offset + TypeBlock("text/x-other").Serialize().size());
+    EXPECT_TRUE(Has(Tool({"list", file}).out, "\nMIMS BEOS:TYPE 13 \"text/x-other\"\n"));
+
+    ASSERT_EQ(Tool({"add-type", file, kMime}).status, 0);
+    EXPECT_EQ(ReadBytes(file), sample_);
+
+    // A bare image gets the very block the build wrote.
+    WriteBytes(file, Unstamped());
+    ASSERT_EQ(Tool({"add-type", file, kMime}).status, 0);
+    EXPECT_EQ(ReadBytes(file), sample_);
+
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"prog"});
+}
+
+TEST_F(ResourceTool, RewrittenFileKeepsItsModeAndStillRuns)
+{
+    const std::string file = Path("prog");
+    WriteBytes(file, Unstamped(), 0710);
+    const Outcome o = Tool({"add-type", file, kMime});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Mode(file), 0710u);
+    EXPECT_EQ(ReadBytes(file), sample_);
+    const Outcome ran = Run(file, {"x"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "sample with 1 argument(s)\n");
+}
+
+TEST_F(ResourceTool, SymbolicLinkStaysALinkToTheStampedFile)
+{
+    const std::string file = Path("prog"), link = Path("link");
+    WriteBytes(file, Unstamped());
+    fs::create_symlink("prog", link);
+    ASSERT_EQ(Tool({"add-type", link, kMime}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(file), sample_);
+}
+
+TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
+{
+    // Each case makes the file's content from the stamped sample.
+    using Content = std::function<Bytes(const Bytes& stamped)>;
+    struct Case {
+        const char* what;
+        std::string command;
+        Content content;  // null: no file at all
+        mode_t mode;
+        const char* message;
+    };
+    const auto prefix = [](std::size_t n) { return [n](const Bytes& s) { return Bytes(s.begin(), s.begin() + n); }; };
+    const Content image = ImageOf;
+    const auto imageThen = [](const Bytes& tail) {
+        return [tail](const Bytes& s) {
+            Bytes b = ImageOf(s);
+            b.insert(b.end(), tail.begin(), tail.end());
+            return b;
+        };
+    };
+    const auto changed = [](std::function<void(Bytes&)> change) {
+        return [change](const Bytes& s) {
+            Bytes b = s;
+            change(b);
+            return b;
+        };
+    };
+    const std::string foreign = "a payload that another tool appended";
+    const Bytes foreignBytes(foreign.begin(), foreign.end());
+    const Content damaged = changed([](Bytes& b) { b[b.size() - 30] ^= 0x20; });
+    const std::vector<Case> cases = {
+        {"missing file", "add-type", nullptr, 0, "No such file or directory"},
+        {"missing file", "list", nullptr, 0, "No such file or directory"},
+        {"text file", "add-type", [](const Bytes&) { return Bytes{'h', 'i', '\n'}; }, 0755, "not an ELF file"},
+        {"empty file", "list", [](const Bytes&) { return Bytes{}; }, 0755, "not an ELF file"},
+        {"ELF cut in half", "add-type", prefix(sample_.size() / 2), 0755, "truncated ELF file"},
+        {"ELF header cut", "list", prefix(40), 0755, "truncated ELF file"},
+        {"read-only file", "add-type", image, 0555, "read-only"},
+        {"foreign trailer", "add-type", imageThen(foreignBytes), 0755, "are not a resource block"},
+        {"foreign trailer", "list", imageThen(foreignBytes), 0755, "are not a resource block"},
+        {"trailer magic changed", "add-type", changed([](Bytes& b) { b.back() = '!'; }), 0755,
+         "no CRSB-END trailer"},
+        {"damaged block", "add-type", damaged, 0755, "checksum mismatch"},
+        {"damaged block", "list", damaged, 0755, "checksum mismatch"},
+        {"data in the padding", "add-type", changed([](Bytes& b) { b[ElfImageEnd(b)] = 1; }), 0755,
+         "no zero padding"},
+        {"bytes after the block", "add-type", changed([](Bytes& b) { b.insert(b.end(), 4, 0); }), 0755,
+         "not a valid resource block"},
+        {"block without padding", "add-type", imageThen(TypeBlock("text/plain").Serialize()), 0755,
+         "are not a resource block"},
+        {"no block to list", "list", image, 0755, "no resource block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " on " + c.what);
+        const std::string file = Path("prog");
+        fs::remove(file);
+        Bytes before;
+        if (c.content) {
+            before = c.content(sample_);
+            WriteBytes(file, before, c.mode);
+        }
+        std::vector<std::string> args{c.command, file};
+        if (c.command == "add-type")
+            args.push_back(kMime);
+        const Outcome o = Tool(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("curves-rsrc: " + file + ": ", 0), 0u) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(Has(o.err, c.message)) << o.err;
+        if (c.content) {
+            EXPECT_EQ(ReadBytes(file), before);
+            EXPECT_EQ(Mode(file), c.mode);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        // No temporary file is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), c.content ? 1 : 0);
+    }
+}
+
+TEST_F(ResourceTool, ImageEndingOnAPageBoundaryTakesTheBlockWithoutPadding)
+{
+    // BlockOffsetFor rounds up to a multiple of 4096 and keeps one.
+    for (const auto& [end, offset] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {0, 0}, {1, 4096}, {4095, 4096}, {4096, 4096}, {4097, 8192}, {20408, 20480}})
+        EXPECT_EQ(BlockOffsetFor(end), offset) << end;
+
+    const std::string file = Path("aligned");
+    test::ElfShape shape;
+    shape.phOff = 64;
+    shape.segments = {{test::kLoad, 0, 8192}};
+    const Bytes image = test::BuildElf(true, shape, 8192);
+    WriteBytes(file, image);
+    const Outcome o = Tool({"add-type", file, kMime});
+    ASSERT_EQ(o.status, 0) << o.err;
+    Bytes expected = image;
+    const Bytes block = TypeBlock(kMime).Serialize();
+    expected.insert(expected.end(), block.begin(), block.end());
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_TRUE(Has(Tool({"list", file}).out, "block offset 8192 size 88 resources 1\n"));
+}
+
+TEST_F(ResourceTool, DirectoryIsNotAFileToStamp)
+{
+    for (const char* command : {"add-type", "list"}) {
+        std::vector<std::string> args{command, dir_};
+        if (std::string(command) == "add-type")
+            args.push_back(kMime);
+        const Outcome o = Tool(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(Has(o.err, "not a regular file")) << o.err;
+    }
+}
+
+TEST_F(ResourceTool, MalformedCommandLinesPrintUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"stamp", kSample},
+        {"list"},
+        {"list", kSample, "extra"},
+        {"add-type", kSample},
+        {"add-type", kSample, "noslash"},
+        {"add-type", kSample, "text/two words"},
+        {"add-type", kSample, "/plain"},
+    };
+    for (const auto& args : cases) {
+        const Outcome o = Tool(args);
+        EXPECT_EQ(o.status, 2) << testing::PrintToString(args);
+        EXPECT_TRUE(Has(o.err, "usage: curves-rsrc")) << o.err;
+    }
+    EXPECT_EQ(ReadBytes(kSample), sample_);
+}
+
+}  // namespace
+}  // namespace curves::rsrc
