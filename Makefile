@@ -4,7 +4,8 @@
 
 BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
               libbenchmark-dev libpng-dev libsdl2-dev
-TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick
+TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick \
+              desktop-file-utils man-db lintian dpkg-dev
 
 PRESET ?= default
 BUILD  := build/$(PRESET)
@@ -39,6 +40,20 @@ asan:
 
 tsan:
 	@$(MAKE) --no-print-directory test PRESET=tsan
+
+# The Debian package, built in a release tree of its own and checked with
+# lintian (tools/package.sh); the .deb lands in build/package/.
+PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
+
+package: deps
+	@./tools/ensure-deps.sh $(PACKAGE_DEPS)
+	@./tools/package.sh build/package
+
+# Draws the figures of docs/gallery/ and their list, docs/gallery.md, again.
+gallery: build
+	@./tools/gallery.sh $(BUILD)/bin docs
+
+.PHONY: package gallery
 
 clean:
 	rm -rf build

@@ -1,0 +1,168 @@
+#!/bin/sh
+# `make gallery`: draws a few figures of each program on the headless display
+# into DOCS/gallery/ and lists them, with the input that drew them, in
+# DOCS/gallery.md.
+#
+#   tools/gallery.sh BIN DOCS           write the gallery
+#   tools/gallery.sh --check BIN DOCS   draw it again in a temporary folder and
+#                                       fail unless DOCS holds the same pixels
+#                                       and the same list (77: no ImageMagick
+#                                       to compare with)
+#
+# BIN holds curve-sweep, curve-dots and curve-lines.
+set -eu
+
+check=false
+if [ "${1:-}" = "--check" ]; then
+  check=true
+  shift
+fi
+if [ $# -ne 2 ]; then
+  echo "usage: tools/gallery.sh [--check] BIN DOCS" >&2
+  exit 2
+fi
+bin=$1
+docs=$2
+
+# One figure a line: the program, then its input, commands separated by ';'.
+# The image is named after the program and the numbers of the input.
+figures='curve-sweep;press 5 4
+curve-sweep;press 12 120
+curve-sweep;press 87 41
+curve-dots;press 30 45
+curve-dots;press 120 30
+curve-dots;press 75.5 50.25
+curve-lines;press 3 2;release 3 2
+curve-lines;press 5 4;release 4 5
+curve-lines;press 1 1;release 149 149'
+
+title() {
+  case $1 in
+    curve-sweep) echo "Vell" ;;
+    curve-dots) echo "Vell 2" ;;
+    curve-lines) echo "Vell 2.1" ;;
+  esac
+}
+
+what() {
+  case $1 in
+    curve-sweep) echo "each press draws a whole figure at once." ;;
+    curve-dots) echo "a press starts a figure that grows dot by dot; each image is the finished figure." ;;
+    curve-lines) echo "the press sets the outer curve, the release the inner one; each image is the finished figure." ;;
+  esac
+}
+
+image_name() {  # program, input
+  numbers=$(printf '%s' "$2" | tr -cs '0-9.\n' '-' | sed 's/^-//; s/-$//')
+  echo "$1-$numbers.png"
+}
+
+if $check && ! command -v compare >/dev/null 2>&1; then
+  echo "gallery: SKIP: compare (ImageMagick) is not installed" >&2
+  exit 77
+fi
+for program in curve-sweep curve-dots curve-lines; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "gallery: $bin/$program is missing; build first" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/gallery"
+
+# Draws every figure at once; the animations take a few seconds each.
+n=0
+pids=""
+echo "$figures" > "$work/figures"
+while IFS= read -r line; do
+  n=$((n + 1))
+  program=${line%%;*}
+  input=${line#*;}
+  image=$(image_name "$program" "$input")
+  {
+    printf '%s\n' "$input" | tr ';' '\n'
+    printf '%s\n' "wait idle 600" "snapshot $work/gallery/$image" close
+  } > "$work/script-$n"
+  CURVES_DISPLAY=headless CURVES_SCRIPT="$work/script-$n" "$bin/$program" 2> "$work/stderr-$n" &
+  pids="$pids $!:$n"
+done < "$work/figures"
+failed=false
+for entry in $pids; do
+  if ! wait "${entry%%:*}"; then
+    echo "gallery: figure ${entry#*:} failed: $(cat "$work/stderr-${entry#*:}")" >&2
+    failed=true
+  fi
+done
+$failed && exit 1
+
+# The list, a table per program: the images side by side, each over its input.
+{
+  echo "# Gallery"
+  echo
+  echo "Figures of the three programs as the headless display draws them, one"
+  echo "pixel per view unit. \`make gallery\` draws them again from the input"
+  echo "under each image (\`tools/gallery.sh\` holds the list)."
+  for program in curve-sweep curve-dots curve-lines; do
+    echo
+    echo "## $program (\"$(title "$program")\")"
+    echo
+    echo "In $program $(what "$program")"
+    echo
+    images=""
+    inputs=""
+    rule=""
+    while IFS= read -r line; do
+      [ "${line%%;*}" = "$program" ] || continue
+      input=${line#*;}
+      image=$(image_name "$program" "$input")
+      images="$images ![$program, $(echo "$input" | sed 's/;/, /g')](gallery/$image) |"
+      inputs="$inputs \`$(echo "$input" | sed 's/;/` then `/g')\` |"
+      rule="$rule---|"
+    done < "$work/figures"
+    echo "|$images"
+    echo "|$rule"
+    echo "|$inputs"
+  done
+} > "$work/gallery.md"
+
+if ! $check; then
+  mkdir -p "$docs/gallery"
+  rm -f "$docs"/gallery/*.png
+  cp "$work"/gallery/*.png "$docs/gallery/"
+  cp "$work/gallery.md" "$docs/gallery.md"
+  echo "gallery: wrote $n figures to $docs/gallery/ and their list to $docs/gallery.md"
+  exit 0
+fi
+
+# --check: the same images, pixel for pixel, and the same list.
+status=0
+for image in "$work"/gallery/*.png; do
+  name=$(basename "$image")
+  if [ ! -f "$docs/gallery/$name" ]; then
+    echo "gallery: $docs/gallery/$name is missing" >&2
+    status=1
+    continue
+  fi
+  differ=$(compare -metric AE "$image" "$docs/gallery/$name" null: 2>&1) || true
+  if [ "$differ" != "0" ]; then
+    echo "gallery: $docs/gallery/$name is not what the program draws now ($differ pixels differ)" >&2
+    status=1
+  fi
+done
+for image in "$docs"/gallery/*.png; do
+  [ -e "$image" ] || continue
+  if [ ! -f "$work/gallery/$(basename "$image")" ]; then
+    echo "gallery: $image is not in the gallery's list" >&2
+    status=1
+  fi
+done
+if ! cmp -s "$work/gallery.md" "$docs/gallery.md"; then
+  echo "gallery: $docs/gallery.md is not the list the gallery writes" >&2
+  status=1
+fi
+if [ $status -ne 0 ]; then
+  echo "gallery: run make gallery and commit docs/gallery/ and docs/gallery.md" >&2
+fi
+exit $status

@@ -1,0 +1,35 @@
+#!/bin/sh
+# `make package`: builds the Debian package "curves" in a build tree of its
+# own and checks it with lintian.
+#
+#   tools/package.sh BUILD      BUILD is the tree, e.g. build/package
+#
+# The tree is a hardened release build linked without symbol tables
+# (CURVES_PACKAGE, see cmake/Package.cmake), so nothing strips the programs
+# after their resource block is appended.  Prints lintian's
+# findings; the exit status is 1 when lintian reports an error, and the last
+# line names the package file.
+set -eu
+if [ $# -ne 1 ]; then
+  echo "usage: tools/package.sh BUILD" >&2
+  exit 2
+fi
+source=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+
+cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCURVES_PACKAGE=ON \
+  -DCURVES_TESTS=OFF -DCURVES_BENCH=OFF
+rm -f "$build"/curves_*.deb
+cmake --build "$build" --target package
+
+set -- "$build"/curves_*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "package: CPack made no curves_*.deb in $build" >&2
+  exit 1
+fi
+deb=$1
+echo "package: lintian $deb"
+status=0
+lintian --fail-on error --display-info "$deb" || status=$?
+echo "package: $deb"
+exit $status
