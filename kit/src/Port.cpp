@@ -42,8 +42,16 @@ uint32 Port::Store(const BMessage& message)
 
 bool Port::TakeStored(Entry entry, BMessage& out)
 {
-    out = pool_[entry.slot];
-    free_slots_.push_back(entry.slot);
+    if (entry.slot & kSystemBit)
+        CountSystem(-1);
+    const uint32 slot = entry.slot & ~kSystemBit;
+    if (slot == kNoSlot) {
+        out.what = entry.what;
+        out.MakeEmpty();
+        return true;
+    }
+    out = pool_[slot];
+    free_slots_.push_back(slot);
     return true;
 }
 
@@ -53,7 +61,10 @@ status_t Port::PostLocal(const BMessage& message, Sender sender)
         Drain();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    Push({message.what, Store(message)});
+    const uint32 system = sender == Sender::kSystem ? kSystemBit : 0;
+    if (system)
+        CountSystem(+1);
+    Push({message.what, system | Store(message)});
     return B_OK;
 }
 
@@ -66,11 +77,16 @@ void Port::Drain()
         // The moved messages are counted in size_ as they are pushed; a
         // posting thread may briefly see them in neither count, which lets
         // at most the posts in flight past the capacity.
-        remote_size_.store(0, std::memory_order_relaxed);
+        remote_program_.store(0, std::memory_order_relaxed);
         pending_.store(false, std::memory_order_relaxed);
     }
-    for (const Remote& remote : taken_)
-        Push({remote.what, remote.data == kNoSlot ? kNoSlot : Store(taken_data_[remote.data])});
+    for (const Remote& remote : taken_) {
+        const uint32 system = remote.data & kSystemBit;
+        const uint32 data = remote.data & ~kSystemBit;
+        if (system)
+            CountSystem(+1);
+        Push({remote.what, system | (data == kNoSlot ? kNoSlot : Store(taken_data_[data]))});
+    }
     taken_.clear();
     taken_data_.clear();
 }
@@ -93,13 +109,15 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Sender sender)
         return B_BAD_PORT_ID;
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    Remote remote{what, kNoSlot};
+    const uint32 system = sender == Sender::kSystem ? kSystemBit : 0;
+    Remote remote{what, system | kNoSlot};
     if (message && !message->IsEmpty()) {
-        remote.data = static_cast<uint32>(remote_data_.size());
+        remote.data = system | static_cast<uint32>(remote_data_.size());
         remote_data_.push_back(*message);
     }
     remote_.push_back(remote);
-    remote_size_.store(remote_.size(), std::memory_order_relaxed);
+    if (!system)
+        remote_program_.store(remote_program_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     pending_.store(true, std::memory_order_release);
     if (sleeping_) {
         sleeping_ = false;
@@ -126,7 +144,7 @@ void Port::Close()
     closed_ = true;
     remote_.clear();
     remote_data_.clear();
-    remote_size_.store(0, std::memory_order_relaxed);
+    remote_program_.store(0, std::memory_order_relaxed);
     pending_.store(false, std::memory_order_relaxed);
     wake_.notify_all();
     idle_.notify_all();

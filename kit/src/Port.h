@@ -8,9 +8,10 @@
 // which they were posted, whichever thread posted them.  The looper sleeps
 // only when both are empty.
 //
-// A program's post is refused once the capacity's worth of messages wait;
-// system messages (input, resizes, updates, quit requests sent by the kit)
-// are always taken.  A message's fields are kept in a pool of slots that is
+// A program's post is refused once the capacity's worth of program messages
+// wait; system messages (input, resizes, updates, quit requests sent by the
+// kit) are always taken and do not count, so a flood of input never makes a
+// program's post fail.  A message's fields are kept in a pool of slots that is
 // reused, so a steady stream of messages allocates nothing.
 #pragma once
 
@@ -42,6 +43,11 @@ public:
             Drain();
         if (sender == Sender::kProgram && !HasRoom()) [[unlikely]]
             return B_WOULD_BLOCK;
+        if (sender == Sender::kSystem) [[unlikely]] {
+            CountSystem(+1);
+            Push({what, kSystemBit | kNoSlot});
+            return B_OK;
+        }
         Push({what, kNoSlot});
         return B_OK;
     }
@@ -80,23 +86,33 @@ public:
     uint32 Capacity() const { return capacity_; }
 
 private:
-    static constexpr uint32 kNoSlot = 0xffffffff;
+    static constexpr uint32 kNoSlot = 0x7fffffff;
+    static constexpr uint32 kSystemBit = 0x80000000;
 
+    // A program's message with only a code has slot kNoSlot exactly: the one
+    // case Next() handles inline.
     struct Entry {
         uint32 what;
-        uint32 slot;  // index into the pool, or kNoSlot
+        uint32 slot;  // index into the pool, or kNoSlot; kSystemBit for a system message
     };
     struct Remote {
         uint32 what;
-        uint32 data;  // index into remote_data_, or kNoSlot
+        uint32 data;  // index into remote_data_, or kNoSlot; kSystemBit likewise
     };
 
     bool RemotePending() const { return pending_.load(std::memory_order_acquire); }
-    // Messages waiting in both queues; posting threads read it unlocked, so
-    // it may lag by the posts in flight.
+    // Program messages waiting in both queues; posting threads read the
+    // counts unlocked, so the sum may lag by the posts in flight.
     bool HasRoom() const
     {
-        return size_.load(std::memory_order_relaxed) + remote_size_.load(std::memory_order_relaxed) < capacity_;
+        const int64_t program = int64_t(size_.load(std::memory_order_relaxed)) -
+                                int64_t(system_.load(std::memory_order_relaxed)) +
+                                int64_t(remote_program_.load(std::memory_order_relaxed));
+        return program < int64_t(capacity_);
+    }
+    void CountSystem(int delta)
+    {
+        system_.store(system_.load(std::memory_order_relaxed) + size_t(delta), std::memory_order_relaxed);
     }
     void Push(Entry entry)
     {
@@ -116,11 +132,12 @@ private:
 
     const uint32 capacity_;
 
-    // Looper thread only, but for size_, which posting threads read.
+    // Looper thread only, but for size_ and system_, which posting threads read.
     std::unique_ptr<uint64_t[]> ring_;  // Entry values
     size_t mask_;                       // the ring's length less one
     size_t head_ = 0;
     std::atomic<size_t> size_{0};
+    std::atomic<size_t> system_{0};  // the system messages among size_
     std::vector<BMessage> pool_;
     std::vector<uint32> free_slots_;
     std::vector<Remote> taken_;
@@ -132,7 +149,7 @@ private:
     std::condition_variable idle_;
     std::vector<Remote> remote_;
     std::vector<BMessage> remote_data_;
-    std::atomic<size_t> remote_size_{0};  // remote_.size(), written under mutex_
+    std::atomic<size_t> remote_program_{0};  // program messages in remote_, written under mutex_
     bool sleeping_ = false;
     bool closed_ = false;
     std::atomic<bool> pending_{false};

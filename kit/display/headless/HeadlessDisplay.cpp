@@ -46,14 +46,17 @@ public:
     bool Next(std::string* line)
     {
         for (;;) {
-            if (size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+            // A line is judged by its own length, not by how much of it one
+            // read happened to bring.
+            const size_t nl = buffer_.find('\n');
+            if ((nl == std::string::npos ? buffer_.size() : nl) > kMaxLine) {
+                error_ = "the line is longer than " + std::to_string(kMaxLine) + " characters";
+                return false;
+            }
+            if (nl != std::string::npos) {
                 line->assign(buffer_, 0, nl);
                 buffer_.erase(0, nl + 1);
                 return true;
-            }
-            if (buffer_.size() > kMaxLine) {
-                error_ = "the line is longer than " + std::to_string(kMaxLine) + " characters";
-                return false;
             }
             if (eof_) {
                 if (buffer_.empty())

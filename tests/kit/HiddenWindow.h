@@ -1,0 +1,17 @@
+// A window that is never shown, so it runs no thread, whose framebuffer and
+// recorder a white-box test can reach.
+#pragma once
+
+#include "Cores.h"
+
+#include <Window.h>
+
+namespace curves::test {
+
+class HiddenWindow : public BWindow {
+public:
+    explicit HiddenWindow(BRect frame) : BWindow(frame, "hidden", B_TITLED_WINDOW, 0) {}
+    kit::WindowCore& Internals() { return static_cast<kit::WindowCore&>(*Core()); }
+};
+
+}  // namespace curves::test

@@ -1,0 +1,220 @@
+// The port on its own: the test thread plays the looper's thread, other
+// threads post from outside.
+#include "Port.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kit::Port;
+using kit::Sender;
+using namespace std::chrono_literals;
+
+std::vector<uint32> Take(Port& port)
+{
+    std::vector<uint32> codes;
+    BMessage message;
+    while (port.Next(message))
+        codes.push_back(message.what);
+    return codes;
+}
+
+void PostFromAnotherThread(Port& port, uint32 what, Sender sender, status_t* status = nullptr)
+{
+    std::thread([&] {
+        const status_t s = port.Post(what, sender);
+        if (status)
+            *status = s;
+    }).join();
+}
+
+TEST(Port, KeepsTheOrderOfPostsFromEveryThread)
+{
+    Port port(100);
+    ASSERT_EQ(port.PostLocal('L1', Sender::kProgram), B_OK);
+    PostFromAnotherThread(port, 'R1', Sender::kProgram);
+    ASSERT_EQ(port.PostLocal('L2', Sender::kSystem), B_OK);
+    PostFromAnotherThread(port, 'R2', Sender::kSystem);
+    PostFromAnotherThread(port, 'R3', Sender::kProgram);
+    ASSERT_EQ(port.PostLocal(BMessage('L3'), Sender::kProgram), B_OK);
+    EXPECT_EQ(Take(port), (std::vector<uint32>{'L1', 'R1', 'L2', 'R2', 'R3', 'L3'}));
+
+    // A message taken in the middle does not disturb the rest.
+    PostFromAnotherThread(port, 'R4', Sender::kProgram);
+    BMessage message;
+    ASSERT_TRUE(port.Next(message));
+    EXPECT_EQ(message.what, uint32('R4'));
+    port.PostLocal('L4', Sender::kProgram);
+    PostFromAnotherThread(port, 'R5', Sender::kProgram);
+    port.PostLocal('L5', Sender::kProgram);
+    EXPECT_EQ(Take(port), (std::vector<uint32>{'L4', 'R5', 'L5'}));
+}
+
+// The capacity counts program messages from every thread; system messages
+// are always taken and do not count.
+TEST(Port, RefusesProgramMessagesBeyondItsCapacity)
+{
+    constexpr uint32 kCapacity = 6;
+    for (uint32 local = 0; local <= kCapacity; ++local) {
+        SCOPED_TRACE(testing::Message() << local << " posted by the looper's thread");
+        Port port(kCapacity);
+        for (uint32 n = 0; n < local; ++n)
+            ASSERT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+        for (uint32 n = local; n < kCapacity; ++n) {
+            status_t status = B_ERROR;
+            PostFromAnotherThread(port, 'P', Sender::kProgram, &status);
+            ASSERT_EQ(status, B_OK);
+        }
+        status_t status = B_OK;
+        PostFromAnotherThread(port, 'P', Sender::kProgram, &status);
+        EXPECT_EQ(status, B_WOULD_BLOCK);
+        EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+        EXPECT_EQ(port.PostLocal(BMessage('P'), Sender::kProgram), B_WOULD_BLOCK);
+
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(port.PostLocal('SYS', Sender::kSystem), B_OK);
+            PostFromAnotherThread(port, 'SYS', Sender::kSystem, &status);
+            EXPECT_EQ(status, B_OK);
+        }
+
+        // Taking one program message makes room for exactly one.
+        BMessage message;
+        ASSERT_TRUE(port.Next(message));
+        EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+        EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+        EXPECT_EQ(Take(port).size(), kCapacity + 6);
+        EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+    }
+}
+
+// The ring grows past its first size without losing or reordering anything.
+TEST(Port, KeepsEverythingAcrossGrowth)
+{
+    Port port(100000);
+    std::vector<uint32> want;
+    for (uint32 n = 0; n < 5000; ++n) {
+        if (n % 3 == 0)
+            PostFromAnotherThread(port, n, Sender::kProgram);
+        else
+            port.PostLocal(n, n % 3 == 1 ? Sender::kProgram : Sender::kSystem);
+        want.push_back(n);
+        if (n % 1700 == 1699) {  // take some in the middle, so the ring wraps
+            BMessage message;
+            for (int k = 0; k < 500; ++k)
+                ASSERT_TRUE(port.Next(message));
+            want.erase(want.begin(), want.begin() + 500);
+        }
+    }
+    EXPECT_EQ(Take(port), want);
+}
+
+TEST(Port, MessagesKeepTheirFields)
+{
+    Port port(10);
+    BMessage local('LOCL');
+    local.AddInt32("n", 7);
+    local.AddPoint("where", BPoint(1.5f, -2));
+    BMessage remote('REMO');
+    remote.AddRect("r", BRect(1, 2, 3, 4));
+    port.PostLocal(local, Sender::kProgram);
+    std::thread([&] { port.Post(remote, Sender::kSystem); }).join();
+    port.PostLocal('BARE', Sender::kProgram);
+
+    BMessage got;
+    int32 n = 0;
+    BPoint where;
+    BRect rect;
+    ASSERT_TRUE(port.Next(got));
+    EXPECT_EQ(got.what, uint32('LOCL'));
+    EXPECT_EQ(got.FindInt32("n", &n), B_OK);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(got.FindPoint("where", &where), B_OK);
+    EXPECT_EQ(where, BPoint(1.5f, -2));
+    ASSERT_TRUE(port.Next(got));
+    EXPECT_EQ(got.what, uint32('REMO'));
+    EXPECT_EQ(got.FindRect("r", &rect), B_OK);
+    EXPECT_EQ(rect, BRect(1, 2, 3, 4));
+    ASSERT_TRUE(port.Next(got));
+    EXPECT_EQ(got.what, uint32('BARE'));
+    EXPECT_TRUE(got.IsEmpty()) << "the fields of an earlier message leaked into a bare one";
+}
+
+TEST(Port, RefusesEverythingOnceClosed)
+{
+    Port port(10);
+    port.PostLocal('A', Sender::kProgram);
+    port.Close();
+    status_t program = B_OK, system = B_OK;
+    PostFromAnotherThread(port, 'B', Sender::kProgram, &program);
+    PostFromAnotherThread(port, 'C', Sender::kSystem, &system);
+    EXPECT_EQ(program, B_BAD_PORT_ID);
+    EXPECT_EQ(system, B_BAD_PORT_ID);
+}
+
+// A looper's thread over a port: takes everything, sleeps when there is
+// nothing, ends at 'STOP'.  `gate` holds it inside a message.
+class LooperThread {
+public:
+    explicit LooperThread(Port& port) : port_(port)
+    {
+        thread_ = std::thread([this] {
+            BMessage message;
+            for (;;) {
+                while (port_.Next(message)) {
+                    if (message.what == 'STOP') {
+                        port_.Close();
+                        return;
+                    }
+                    while (message.what == 'GATE' && gate_.load())
+                        std::this_thread::yield();
+                    ++handled_;
+                }
+                port_.Wait();
+            }
+        });
+    }
+    ~LooperThread()
+    {
+        gate_ = false;
+        port_.Post('STOP', Sender::kSystem);
+        thread_.join();
+    }
+
+    std::atomic<bool> gate_{true};
+    std::atomic<int> handled_{0};
+
+private:
+    Port& port_;
+    std::thread thread_;
+};
+
+TEST(Port, WaitIdleReturnsOnceEverythingIsHandled)
+{
+    Port port(100000);
+    LooperThread looper(port);
+    looper.gate_ = false;
+    for (int round = 1; round <= 20; ++round) {
+        for (int n = 0; n < 500; ++n)
+            ASSERT_EQ(port.Post('M', Sender::kProgram), B_OK);
+        ASSERT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
+        ASSERT_EQ(looper.handled_.load(), 500 * round);
+    }
+}
+
+TEST(Port, WaitIdleTimesOutWhileAMessageIsBeingHandled)
+{
+    Port port(10);
+    LooperThread looper(port);
+    port.Post('GATE', Sender::kProgram);
+    EXPECT_FALSE(port.WaitIdle(std::chrono::steady_clock::now() + 50ms));
+    looper.gate_ = false;
+    EXPECT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
+    EXPECT_EQ(looper.handled_.load(), 1);
+}
+
+}  // namespace
