@@ -1,0 +1,329 @@
+// The SDL display, tested with the real programs on a private X server:
+// the window as a user sees it, real clicks, the close box, a resize and an
+// exposure, and the one line a program prints when there is no screen.
+#include "Process.h"
+#include "XServer.h"
+
+#include <Geometry.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace curves::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+constexpr uint32_t kWhite = 0xffffff;
+// Generous: sanitizer builds are several times slower.
+constexpr auto kPatience = 20s;
+
+std::string Bin(const std::string& name) { return std::string(CURVES_BIN_DIR) + "/" + name; }
+
+// The environment of a program under test: the SDL display on X11 and
+// nothing from the test's own environment that would choose otherwise.
+// Under AddressSanitizer the leak check is off: the libraries SDL loads
+// for X11 and D-Bus leak a few blocks and are unloaded before the check,
+// so no suppression can name them.  The headless tests check the kit's
+// own leaks.
+Env ProgramEnv(Env extra)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Env env{{"CURVES_DISPLAY", std::nullopt},
+            {"CURVES_SCRIPT", std::nullopt},
+            {"CURVES_SCALE", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
+    for (auto& [name, value] : extra)
+        env[name] = value;
+    return env;
+}
+
+// A sweep pressed at (px, py) in a view whose bounds end at (w, h): every
+// dot where the rasteriser puts it, in the colour drawn there last.
+void DrawSweep(Image& image, int px, int py, float w, float h)
+{
+    for (float t = 0.0f; t < kSweepLimit; t = NextParameter(t)) {
+        const Point p = CurvePoint(t, float(px), float(py), w, h);
+        const Colour c = SweepColor(p, w, h, px, py);
+        const double x = std::floor(double(p.x) + 0.5);
+        const double y = std::floor(double(p.y) + 0.5);
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height)
+            image.At(int(x), int(y)) = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+    }
+}
+
+// Each pixel as a square of scale x scale screen pixels.
+Image Scaled(const Image& image, int scale)
+{
+    Image out = Image::Filled(image.width * scale, image.height * scale, 0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.At(x, y) = image.At(x / scale, y / scale);
+    return out;
+}
+
+Process::Options Command(const std::string& program, Env env, std::string stderr_path = {})
+{
+    Process::Options options;
+    options.argv = {Bin(program)};
+    options.env = std::move(env);
+    options.stderr_path = std::move(stderr_path);
+    return options;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string TempPath(const std::string& name)
+{
+    return testing::TempDir() + "/sdl-" + std::to_string(getpid()) + "-" + name;
+}
+
+bool Drawn(const Image& image)
+{
+    for (uint32_t p : image.pixels)
+        if (p != kWhite)
+            return true;
+    return false;
+}
+
+// Without a screen the SDL display cannot open: one line on stderr that
+// says why and points to the headless display, and exit status 1, also
+// when the window is shown during static initialisation (curve-dots,
+// curve-lines).
+TEST(SdlDisplay, WithoutAScreenAProgramSaysWhyInOneLineAndExits1)
+{
+    struct Case {
+        const char* program;
+        Env env;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"curve-sweep", {{"DISPLAY", std::nullopt}}, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"curve-dots", {{"DISPLAY", std::nullopt}}, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        // A display number no server listens on: SDL's own reason.
+        {"curve-lines", {{"DISPLAY", ":4095"}}, "DISPLAY=:4095"},
+        {"curve-sweep", {{"DISPLAY", std::nullopt}, {"CURVES_SCALE", "0"}}, "CURVES_SCALE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + (" " + std::string(c.reason)));
+        Env env = ProgramEnv(c.env);
+        env["SDL_VIDEODRIVER"] = std::nullopt;
+        const std::string err = TempPath("stderr");
+        Process program;
+        std::string error;
+        ASSERT_TRUE(program.Start(Command(c.program, env, err), &error)) << error;
+        EXPECT_EQ(program.Wait(kPatience), 1);
+        const std::string text = ReadFile(err);
+        std::remove(err.c_str());
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("CURVES_DISPLAY=headless"), std::string::npos) << text;
+    }
+}
+
+class SdlDisplayOnXvfb : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* skip = std::getenv("CURVES_SKIP_X11"); skip && std::string(skip) == "1")
+            GTEST_SKIP() << "CURVES_SKIP_X11=1";
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_TRUE(InPath(tool)) << tool << " is missing; `make test` installs it";
+        std::string error;
+        ASSERT_TRUE(x_.Start(&error)) << error;
+        // For xdotool.
+        setenv("DISPLAY", x_.Name().c_str(), 1);
+    }
+
+    // Starts a program on the X server; its window once it is mapped.
+    std::optional<unsigned long> Launch(Process& process, const std::string& program, const std::string& title,
+                                        Env env = {})
+    {
+        env["DISPLAY"] = x_.Name();
+        std::string error;
+        if (!process.Start(Command(program, ProgramEnv(env)), &error)) {
+            ADD_FAILURE() << error;
+            return std::nullopt;
+        }
+        auto window = x_.WaitForWindow(title, kPatience);
+        if (!window)
+            ADD_FAILURE() << "no window titled \"" << title << "\" appeared";
+        return window;
+    }
+
+    // Real input, through the X server's test extension.
+    static void Xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(RunCommand(args, kPatience), 0) << args[1];
+    }
+    static void Click(unsigned long window, int x, int y)
+    {
+        // No --sync: it waits for the pointer to move, forever when it is
+        // already there.  The server handles the move before the click.
+        Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                 "click", "1"});
+    }
+
+    XServer x_;
+};
+
+// Each program's window: its title, 151 x 151 pixels of white content at
+// (50, 50), and a close box that ends the program with status 0.
+TEST_F(SdlDisplayOnXvfb, EachProgramShowsItsWindowAndQuitsByItsCloseBox)
+{
+    const std::pair<const char*, const char*> programs[] = {
+        {"curve-sweep", "Vell"}, {"curve-dots", "Vell 2"}, {"curve-lines", "Vell 2.1"}};
+    for (const auto& [program, title] : programs) {
+        SCOPED_TRACE(program);
+        Process process;
+        const auto window = Launch(process, program, title);
+        ASSERT_TRUE(window);
+        const Geometry g = x_.GeometryOf(*window);
+        EXPECT_EQ(g.x, 50);
+        EXPECT_EQ(g.y, 50);
+        EXPECT_EQ(g.width, 151);
+        EXPECT_EQ(g.height, 151);
+        const Image white = Image::Filled(151, 151, kWhite);
+        const Image seen = x_.WaitForImage(*window, white, kPatience);
+        EXPECT_TRUE(seen == white) << Differences(seen, white);
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// A real click draws the sweep exactly where and in the colours the
+// geometry says, with no further input.  At scale 2 every pixel is a 2 x 2
+// square and the pointer's position is divided by 2 (rounding down).
+TEST_F(SdlDisplayOnXvfb, ClickInSweepDrawsTheFigureAtEveryScale)
+{
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("CURVES_SCALE=" + std::to_string(scale));
+        Process process;
+        const auto window = Launch(process, "curve-sweep", "Vell", {{"CURVES_SCALE", std::to_string(scale)}});
+        ASSERT_TRUE(window);
+        const Geometry g = x_.GeometryOf(*window);
+        EXPECT_EQ(g.width, 151 * scale);
+        EXPECT_EQ(g.height, 151 * scale);
+
+        Click(*window, 30 * scale + scale - 1, 40 * scale + scale - 1);
+        Image figure = Image::Filled(151, 151, kWhite);
+        DrawSweep(figure, 30, 40, 150.0f, 150.0f);
+        const Image expected = Scaled(figure, scale);
+        const Image seen = x_.WaitForImage(*window, expected, kPatience);
+        EXPECT_TRUE(seen == expected) << Differences(seen, expected);
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// A resize keeps what still fits and adds white; the window's exposure of
+// its new size erases nothing.  The next press draws over the new extents:
+// bounds (0, 0, 299, 199) for a 300 x 200 content.
+TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
+{
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell");
+    ASSERT_TRUE(window);
+    Click(*window, 30, 40);
+    Image expected = Image::Filled(151, 151, kWhite);
+    DrawSweep(expected, 30, 40, 150.0f, 150.0f);
+    Image seen = x_.WaitForImage(*window, expected, kPatience);
+    ASSERT_TRUE(seen == expected) << Differences(seen, expected);
+
+    // Past the time in which exposes count as the window's mapping, so that
+    // only its resizing can excuse the expose that comes with the new size.
+    std::this_thread::sleep_for(1s);
+    Xdotool({"windowsize", "--sync", std::to_string(*window), "300", "200"});
+    Image resized = Image::Filled(300, 200, kWhite);
+    for (int y = 0; y < 151; ++y)
+        for (int x = 0; x < 151; ++x)
+            resized.At(x, y) = expected.At(x, y);
+    seen = x_.WaitForImage(*window, resized, kPatience);
+    ASSERT_TRUE(seen == resized) << Differences(seen, resized);
+
+    Click(*window, 100, 60);
+    DrawSweep(resized, 100, 60, 299.0f, 199.0f);
+    seen = x_.WaitForImage(*window, resized, kPatience);
+    EXPECT_TRUE(seen == resized) << Differences(seen, resized);
+}
+
+// Once the window has settled, an exposure is the platform's: the view is
+// erased and, having no drawing hook, stays white.
+TEST_F(SdlDisplayOnXvfb, ExposureOfASettledWindowErasesTheFigure)
+{
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell");
+    ASSERT_TRUE(window);
+    Click(*window, 30, 40);
+    Image figure = Image::Filled(151, 151, kWhite);
+    DrawSweep(figure, 30, 40, 150.0f, 150.0f);
+    Image seen = x_.WaitForImage(*window, figure, kPatience);
+    ASSERT_TRUE(seen == figure) << Differences(seen, figure);
+
+    // Well past the time in which exposes count as the window's mapping.
+    std::this_thread::sleep_for(1s);
+    Xdotool({"windowunmap", "--sync", std::to_string(*window)});
+    Xdotool({"windowmap", "--sync", std::to_string(*window)});
+    const Image white = Image::Filled(151, 151, kWhite);
+    seen = x_.WaitForImage(*window, white, kPatience);
+    EXPECT_TRUE(seen == white) << Differences(seen, white);
+}
+
+// While curve-dots draws a figure its window still takes the close box and
+// the program ends at once with status 0.  A window destroyed from outside
+// (xkill, `xdotool windowclose`) ends it with one line and status 1.
+TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
+{
+    struct Case {
+        const char* name;
+        bool destroy;
+        int status;
+    };
+    for (const Case& c : {Case{"close box", false, 0}, Case{"destroyed", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        Process process;
+        const std::string err = TempPath("stderr");
+        std::string error;
+        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}), err), &error))
+            << error;
+        const auto window = x_.WaitForWindow("Vell 2", kPatience);
+        ASSERT_TRUE(window);
+        Click(*window, 30, 40);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!Drawn(x_.Screenshot(*window)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(Drawn(x_.Screenshot(*window))) << "the figure does not appear";
+
+        if (c.destroy)
+            x_.DestroyWindow(*window);
+        else
+            x_.SendDeleteWindow(*window);
+        // The figure has most of its ten million dots still to go.
+        EXPECT_EQ(process.Wait(2s), c.status);
+        const std::string text = ReadFile(err);
+        std::remove(err.c_str());
+        if (c.destroy) {
+            EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace curves::test

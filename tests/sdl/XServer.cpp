@@ -1,0 +1,219 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace curves::test {
+
+namespace {
+
+// Windows come and go under the test's feet (a program that quits takes
+// its window along); a request about one that is gone is no failure.
+int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
+
+std::string TitleOf(::Display* x, Window window)
+{
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    const Atom net_name = XInternAtom(x, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && type == utf8) {
+        title.assign(reinterpret_cast<char*>(data), count);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(x, window, &name) && name)
+            title = name;
+        if (name)
+            XFree(name);
+    }
+    if (data)
+        XFree(data);
+    return title;
+}
+
+int Shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+Image Image::Filled(int width, int height, uint32_t colour)
+{
+    return Image{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), colour)};
+}
+
+std::string Differences(const Image& seen, const Image& expected)
+{
+    char text[160];
+    if (seen.width != expected.width || seen.height != expected.height) {
+        std::snprintf(text, sizeof text, "the screen shows %d x %d pixels, expected %d x %d", seen.width,
+                      seen.height, expected.width, expected.height);
+        return text;
+    }
+    std::string out;
+    size_t count = 0;
+    for (int y = 0; y < seen.height; ++y)
+        for (int x = 0; x < seen.width; ++x)
+            if (seen.At(x, y) != expected.At(x, y) && ++count <= 5) {
+                std::snprintf(text, sizeof text, " (%d, %d) is %06x, expected %06x;", x, y, seen.At(x, y),
+                              expected.At(x, y));
+                out += text;
+            }
+    return std::to_string(count) + " of " + std::to_string(seen.pixels.size()) + " pixels differ:" + out;
+}
+
+XServer::~XServer()
+{
+    if (connection_)
+        XCloseDisplay(connection_);
+    server_.Kill();
+}
+
+bool XServer::Start(std::string* error)
+{
+    // Xvfb picks a free display number itself and writes it to the pipe once
+    // it accepts connections, so tests running side by side never collide.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *error = "cannot make a pipe";
+        return false;
+    }
+    Process::Options options;
+    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    options.quiet = true;
+    options.pass_fd = fds[1];
+    const bool started = server_.Start(options, error);
+    close(fds[1]);
+    std::string number;
+    if (started) {
+        pollfd fd{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+    }
+    close(fds[0]);
+    if (!started)
+        return false;
+    if (number.empty()) {
+        *error = "Xvfb did not say which display it opened";
+        return false;
+    }
+    name_ = ":" + number;
+    XSetErrorHandler(IgnoreErrors);
+    connection_ = XOpenDisplay(name_.c_str());
+    if (connection_ == nullptr) {
+        *error = "cannot connect to Xvfb on " + name_;
+        return false;
+    }
+    return true;
+}
+
+std::optional<unsigned long> XServer::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        // No window manager runs, so the programs' windows are children of
+        // the root.
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        std::optional<unsigned long> found;
+        if (XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count)) {
+            for (unsigned n = 0; n < count && !found; ++n) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(connection_, children[n], &attributes) &&
+                    attributes.map_state == IsViewable && TitleOf(connection_, children[n]) == title)
+                    found = children[n];
+            }
+            if (children)
+                XFree(children);
+        }
+        if (found)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+Geometry XServer::GeometryOf(unsigned long window)
+{
+    Geometry g;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(connection_, window, &attributes))
+        return g;
+    Window child;
+    XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), 0, 0, &g.x, &g.y, &child);
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+Image XServer::Screenshot(unsigned long window)
+{
+    const Geometry g = GeometryOf(window);
+    Image image;
+    if (g.width <= 0 || g.height <= 0)
+        return image;
+    XImage* shot = XGetImage(connection_, window, 0, 0, unsigned(g.width), unsigned(g.height), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return image;
+    image = Image::Filled(g.width, g.height, 0);
+    const int r = Shift(shot->red_mask), gr = Shift(shot->green_mask), b = Shift(shot->blue_mask);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y);
+            image.At(x, y) = uint32_t((((p & shot->red_mask) >> r) << 16) | (((p & shot->green_mask) >> gr) << 8) |
+                                      ((p & shot->blue_mask) >> b));
+        }
+    XDestroyImage(shot);
+    return image;
+}
+
+Image XServer::WaitForImage(unsigned long window, const Image& expected, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Image seen = Screenshot(window);
+    while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        seen = Screenshot(window);
+    }
+    return seen;
+}
+
+void XServer::SendDeleteWindow(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(connection_, window, False, NoEventMask, &event);
+    XFlush(connection_);
+}
+
+void XServer::DestroyWindow(unsigned long window)
+{
+    XDestroyWindow(connection_, window);
+    XFlush(connection_);
+}
+
+}  // namespace curves::test
