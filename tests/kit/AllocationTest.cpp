@@ -70,6 +70,7 @@ public:
     void MessageReceived(BMessage* message) override
     {
         if (message->what == kHold) {
+            inside = true;
             while (hold.load())
                 std::this_thread::yield();
             return;
@@ -94,6 +95,7 @@ public:
 
     std::atomic<int> handled{0};
     std::atomic<bool> hold{false};
+    std::atomic<bool> inside{false};
     std::atomic<uint64_t> allocations{~0ull};
 
 private:
@@ -125,15 +127,16 @@ TEST_P(AllocationTest, SteadyStreamAllocatesNothing)
         looper->Post();
         WaitUntil(looper->handled, kWarm + kMeasured);
     } else {
-        // Warm up with whole batches queued at once, so that every buffer has
-        // grown to a batch; then post batch after batch, held or not.
+        // Each batch is queued whole while the looper is held, so the looper
+        // moves it into its ring in one go: the first batches grow every
+        // buffer to a batch, and the rest find them grown.
         int posted = 0;
-        for (int batch = 0; posted < kWarm + kMeasured; ++batch) {
-            const bool held = batch % 2 == 0;
-            if (held) {
-                looper->hold = true;
-                looper->PostMessage(kHold);
-            }
+        while (posted < kWarm + kMeasured) {
+            looper->inside = false;
+            looper->hold = true;
+            looper->PostMessage(kHold);
+            while (!looper->inside.load())
+                std::this_thread::yield();
             const uint64_t before = t_allocations;
             for (int n = 0; n < kBatch; ++n)
                 looper->Post();
@@ -151,7 +154,7 @@ TEST_P(AllocationTest, SteadyStreamAllocatesNothing)
     EXPECT_EQ(poster, 0u) << "allocations in the posting thread";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kit, AllocationTest,
+INSTANTIATE_TEST_SUITE_P(Posting, AllocationTest,
                          testing::Values(Case{"SelfCodeOnly", true, false}, Case{"SelfWithFields", true, true},
                                          Case{"ForeignCodeOnly", false, false},
                                          Case{"ForeignWithFields", false, true}),

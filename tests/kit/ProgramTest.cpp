@@ -212,7 +212,7 @@ TEST_P(StartUpTest, RunsAndEndsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kit, StartUpTest,
+    Probe, StartUpTest,
     testing::Values(StartUp{"LocalClose", kLocal, "press 1 1\nclose\npress 2 2\n"},
                     StartUp{"LocalEndOfScript", kLocal, "press 1 1\n"},
                     StartUp{"LocalEmptyScript", kLocal, ""},
@@ -247,7 +247,7 @@ const std::string kInfo =
 const std::string kInfoView = "view 1 name \"canvas\" frame 0 0 150 150 resizing 0x1234 flags 0x20000000";
 
 INSTANTIATE_TEST_SUITE_P(
-    Kit, CommandTest,
+    Probe, CommandTest,
     testing::Values(
         CommandCase{"Press", "press 10 20", {"down canvas 10 20 ok"}},
         CommandCase{"Release", "release 10.5 20.25", {"up canvas 10.5 20.25 ok"}},
@@ -439,7 +439,7 @@ TEST_P(ScriptErrorTest, EndsWithStatus2)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kit, ScriptErrorTest,
+    Probe, ScriptErrorTest,
     testing::Values(
         ScriptError{"UnknownCommand", "press 1 2\nbogus 3", 2, "unknown command 'bogus'"},
         ScriptError{"LineNumbersCountCommentsAndBlanks", "# one\n\npress x 1", 3, "'x' is not a number"},
@@ -491,7 +491,7 @@ TEST_P(DisplayErrorTest, EndsWithStatus1)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kit, DisplayErrorTest,
+    Probe, DisplayErrorTest,
     testing::Combine(
         testing::Values(
             DisplayError{"UnknownDisplay", {{"CURVES_DISPLAY", "bogus"}}, "\"bogus\""},
