@@ -7,10 +7,13 @@ BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
 TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick \
               desktop-file-utils man-db lintian dpkg-dev
 
+# The peers the benchmarks compare the kit with.
+BENCH_DEPS := libbenchmark-dev libasio-dev libglib2.0-dev qtbase5-dev
+
 PRESET ?= default
 BUILD  := build/$(PRESET)
 
-.PHONY: all run test build configure deps test-deps asan tsan clean
+.PHONY: all run test build configure deps test-deps asan tsan bench clean
 
 all: build
 
@@ -40,6 +43,13 @@ asan:
 
 tsan:
 	@$(MAKE) --no-print-directory test PRESET=tsan
+
+# Configures again so that peers installed since the last configure are found.
+bench: deps
+	@./tools/ensure-deps.sh $(BENCH_DEPS)
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target curves-bench
+	@./bench/run.sh $(BUILD)
 
 # The Debian package, built in a release tree of its own and checked with
 # lintian (tools/package.sh); the .deb lands in build/package/.

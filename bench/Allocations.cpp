@@ -1,0 +1,95 @@
+#include "Allocations.h"
+
+#include "Child.h"
+#include "Steps.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+// A run of one sweep uses less CPU time in the window's thread than start-up
+// does in the main thread, so the sweeps come in batches.
+constexpr int kSweepBatch = 10;
+
+// The allocations of the thread that used the most CPU time, which is the
+// window's: every step runs there.
+bool BusyThread(const std::string& program, const std::string& name, const std::string& script,
+                uint64_t* allocations, long* peak_kb, std::string* error)
+{
+    const std::string report = ScratchDirFile(name + ".allocs");
+    const ChildRun run = RunProgram(program, WriteScratch(name + ".script", script),
+                                    {"LD_PRELOAD=" + AllocationCounterPath(), "CURVES_ALLOC_REPORT=" + report});
+    if (!run.error.empty()) {
+        *error = run.error;
+        return false;
+    }
+    std::ifstream in(report);
+    std::string word;
+    if (!(in >> word >> *peak_kb) || word != "peak") {
+        *error = "the allocation counter wrote no report (was it preloaded?)";
+        return false;
+    }
+    uint64_t count, cpu, busiest = 0;
+    bool any = false;
+    while (in >> count >> cpu) {
+        if (!any || cpu > busiest) {
+            busiest = cpu;
+            *allocations = count;
+            any = true;
+        }
+    }
+    if (!any)
+        *error = "the allocation counter counted no thread";
+    return any;
+}
+
+AllocationCount Count(const std::string& program, const std::string& counted, const std::string& once,
+                      const std::string& twice, uint64_t steps)
+{
+    AllocationCount result;
+    result.program = program;
+    result.counted = counted;
+    result.steps = steps;
+    uint64_t one = 0, two = 0;
+    long peak_twice = 0;
+    if (BusyThread(program, program + "-once", once, &one, &result.peak_kb, &result.error) &&
+        BusyThread(program, program + "-twice", twice, &two, &peak_twice, &result.error)) {
+        result.first_total = one;
+        result.allocations = int64_t(two) - int64_t(one);
+    }
+    return result;
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int n = 0; n < times; ++n)
+        out += text;
+    return out;
+}
+
+}  // namespace
+
+AllocationCount CountDotsAllocations()
+{
+    const std::string figure = "press 30 40\nwait idle 600\n";
+    return Count("curve-dots", "a second figure", figure + "close\n", Repeat(figure, 2) + "close\n", kFigureSteps);
+}
+
+AllocationCount CountLinesAllocations()
+{
+    const std::string figure = "press 30 40\nrelease 75 75\nwait idle 600\n";
+    return Count("curve-lines", "a second figure", figure + "close\n", Repeat(figure, 2) + "close\n", kFigureSteps);
+}
+
+AllocationCount CountSweepAllocations()
+{
+    const std::string sweep = "press 37 80\nwait idle 600\n";
+    return Count("curve-sweep", "ten more sweeps", Repeat(sweep, kSweepBatch) + "close\n", Repeat(sweep, 2 * kSweepBatch) + "close\n",
+                 uint64_t(kSweepBatch) * kSweepSteps);
+}
+
+}  // namespace bench
