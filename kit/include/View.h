@@ -62,7 +62,9 @@ private:
 
     [[gnu::noinline]] void StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p);
     void Attach(BWindow* window);
-    void MoveEdges(float dx, float dy);
+    // The window's bounds went from `before` to `after`: the right and
+    // bottom edges keep their distances from the window's.
+    void MoveEdges(BRect before, BRect after);
     // The pixels of the window's canvas that the view may draw on.
     void UpdateClip();
     kit::PixelRect Clip() const;

@@ -30,7 +30,19 @@ struct LooperCore {
 
     Port port;
     LooperLock lock;
+    // Any program may post the code kForceQuit; only when the kit has set
+    // this first does the message end the loop.  Otherwise it is a message
+    // like any other.
+    std::atomic<bool> quit_forced{false};
 };
+
+// Makes the looper quit at its next message, without asking it.  The port's
+// lock orders the flag before the message.
+inline void ForceQuit(LooperCore& core)
+{
+    core.quit_forced.store(true, std::memory_order_relaxed);
+    core.port.Post(kForceQuit, Sender::kSystem);
+}
 
 struct WindowCore : LooperCore {
     WindowCore(uint32 capacity, int32_t width, int32_t height, std::string window_title, BRect window_frame)

@@ -98,7 +98,7 @@ void RequestExit(int status)
     kit.exit_status.compare_exchange_strong(none, status);
     std::lock_guard lock(kit.mutex);
     if (kit.app)
-        kit.app->port.Post(kForceQuit, Sender::kSystem);
+        ForceQuit(*kit.app);
 }
 
 int ExitStatus() { return Kit().exit_status.load(); }
@@ -112,7 +112,7 @@ void Shutdown()
         std::lock_guard lock(kit.mutex);
         for (auto& weak : kit.windows)
             if (auto window = weak.lock())
-                window->port.Post(kForceQuit, Sender::kSystem);
+                ForceQuit(*window);
         kit.windows.clear();
         display = kit.display.get();
     }

@@ -58,7 +58,7 @@ void BLooper::Quit()
     if (tls_looper == this)
         quitting_ = true;
     else
-        core_->port.Post(kit::kForceQuit, kit::Sender::kSystem);
+        kit::ForceQuit(*core_);
 }
 
 bool BLooper::QuitRequested() { return true; }
@@ -81,7 +81,11 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
             Quit();
         break;
     case kit::kForceQuit:
-        quitting_ = true;
+        if (core_->quit_forced.load(std::memory_order_relaxed)) {
+            quitting_ = true;
+            break;
+        }
+        target->MessageReceived(message);
         break;
     default:
         target->MessageReceived(message);

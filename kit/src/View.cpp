@@ -39,10 +39,12 @@ void BView::Attach(BWindow* window)
     UpdateClip();
 }
 
-void BView::MoveEdges(float dx, float dy)
+// Adding the window's change to each edge would round, and a view flush
+// with the window would drift off its edges; a distance of 0 keeps it there.
+void BView::MoveEdges(BRect before, BRect after)
 {
-    frame_.right += dx;
-    frame_.bottom += dy;
+    frame_.right = after.right - (before.right - frame_.right);
+    frame_.bottom = after.bottom - (before.bottom - frame_.bottom);
     UpdateClip();
 }
 

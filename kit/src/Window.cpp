@@ -189,6 +189,7 @@ void BWindow::Resize(float width, float height)
         return;
     kit::WindowCore& core = Window();
     const kit::PixelRect before = core.canvas.Area();
+    const BRect old_bounds = bounds_;
     core.canvas.Resize(PixelsAlong(width), PixelsAlong(height), 0xffffffff);
     bounds_.Set(0.0f, 0.0f, width, height);
     frame_.right = frame_.left + width;
@@ -198,7 +199,7 @@ void BWindow::Resize(float width, float height)
     for (BView* view : views_) {
         const bool follows = view->ResizingMode() == B_FOLLOW_ALL_SIDES;
         if (follows)
-            view->MoveEdges(dw, dh);
+            view->MoveEdges(old_bounds, bounds_);
         else
             view->UpdateClip();
         // What the window gained is erased to the view's colour.

@@ -1,6 +1,7 @@
 #include "Png.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +33,11 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const std:
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         *error = "cannot write " + path + ": " + (written ? std::strerror(errno) : image.message);
-        std::remove(path.c_str());
+        // A half-written picture goes; a device or a pipe that refused the
+        // data is left where it is.
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            std::remove(path.c_str());
         return false;
     }
     return true;
