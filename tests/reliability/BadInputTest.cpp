@@ -1,0 +1,225 @@
+// Bad input given to the real executables: each script error ends the
+// program with `script:LINE:` and status 2, at once, whether the window is
+// idle or busy with a figure, and nothing after the bad line runs.  Posts of
+// the kit's own codes from another program are just messages.  The
+// resource tool refuses special files without touching them.
+#include "Child.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace curves::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptError {
+    const char* name;
+    std::string script;  // "@" stands for the scratch folder
+    int line;            // of the bad command, within `script`
+    const char* what;
+    bool busy_only = false;  // goes wrong only while the window is busy
+};
+
+void PrintTo(const ScriptError& e, std::ostream* out) { *out << e.name; }
+
+// What keeps each program busy for a while: a figure, or a queue of sweeps.
+std::string BusyPrefix(const std::string& program)
+{
+    if (program == "curve-dots")
+        return "press 30 40\n";
+    if (program == "curve-lines")
+        return "click 30 40\n";
+    std::string presses;
+    for (int n = 0; n < 100; ++n)
+        presses += "press " + std::to_string(30 + n) + " 40\n";
+    return presses;
+}
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+std::string InScratch(std::string text, const Scratch& scratch)
+{
+    for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+        text.replace(at, 1, scratch.path().string());
+        at += scratch.path().string().size();
+    }
+    return text;
+}
+
+// A device that takes no data: every write fails with ENOSPC.
+bool MakeFullDevice(const fs::path& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }
+
+bool IsCharDevice(const fs::path& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+class ScriptErrorTest : public testing::TestWithParam<std::tuple<ScriptError, const char*, bool>> {};
+
+TEST_P(ScriptErrorTest, EndsAtOnceWithStatus2)
+{
+    const auto& [c, program, busy] = GetParam();
+    Scratch scratch;
+    const bool device = c.script.find("@/full") != std::string::npos;
+    if (device && !MakeFullDevice(scratch / "full"))
+        GTEST_SKIP() << "cannot make a device node here";
+    const std::string prefix = busy ? BusyPrefix(program) : "";
+    const std::string script = prefix + InScratch(c.script, scratch) + "\nsnapshot " +
+                               (scratch / "after.png").string() + "\n";
+    const double bound = 5.0 * TimeScale();
+    const Exit exit = RunScript(program, script, scratch, 4 * bound);
+
+    EXPECT_EQ(exit.status, 2) << Describe(exit);
+    const std::string head = "script:" + std::to_string(Lines(prefix) + c.line) + ": ";
+    EXPECT_EQ(exit.err.rfind(head, 0), 0u) << Describe(exit);
+    EXPECT_NE(exit.err.find(InScratch(c.what, scratch)), std::string::npos) << Describe(exit);
+    EXPECT_EQ(Lines(exit.err), 1) << Describe(exit);
+    EXPECT_LT(exit.seconds, bound) << Describe(exit);
+    EXPECT_FALSE(fs::exists(scratch / "after.png")) << "a command after the bad one ran";
+    if (device) {
+        EXPECT_TRUE(IsCharDevice(scratch / "full")) << "the failed write removed the device it was given";
+    }
+}
+
+const ScriptError kErrors[] = {
+    {"UnknownCommand", "jump 1 2", 1, "unknown command 'jump'"},
+    {"UnprintableCommand", "\x01\x7f 1 2", 1, "unknown command '?" "?'"},
+    {"MissingArgument", "press 1", 1, "expected 2 numbers, got 1"},
+    {"ExtraArgument", "record\nclick 1 2 3", 2, "expected 2 numbers, got 3"},
+    {"ArgumentToBareCommand", "close now", 1, "takes no arguments"},
+    {"NotANumber", "move x 1", 1, "'x' is not a number"},
+    {"HexNumber", "press 0x10 1", 1, "'0x10' is not a number"},
+    {"SignedNumber", "press +5 1", 1, "'+5' is not a number"},
+    {"NaN", "press nan 1", 1, "'nan' is not a finite coordinate"},
+    {"Infinity", "release 1 inf", 1, "'inf' is not a finite coordinate"},
+    {"NegativeInfinity", "expose -inf 0 1 1", 1, "'-inf' is not a finite coordinate"},
+    {"BeyondFloat", "press 1e39 0", 1, "'1e39' is not a finite coordinate"},
+    {"NegativeSize", "resize -1 10", 1, "sizes must lie between 0 and 16383"},
+    {"AbsurdSize", "resize 1e9 1e9", 1, "sizes must lie between 0 and 16383"},
+    {"SizeJustTooBig", "resize 16384 1", 1, "sizes must lie between 0 and 16383"},
+    {"SizeNaN", "resize nan 1", 1, "not a finite coordinate"},
+    {"ReversedExposure", "expose 10 0 5 5", 1, "must not lie before"},
+    {"LongCode", "post ROUND", 1, "not a four-character code"},
+    {"ShortCode", "post AB", 1, "not a four-character code"},
+    {"NoCode", "post", 1, "expected one four-character code"},
+    {"NegativeWait", "wait -5", 1, "not a number of milliseconds"},
+    {"EndlessWait", "wait 1e12", 1, "not a number of milliseconds"},
+    {"ZeroIdleWait", "wait idle 0", 1, "not a number of seconds"},
+    {"WordyIdleWait", "wait idle soon", 1, "not a number of seconds"},
+    {"SnapshotWithoutFile", "snapshot", 1, "expected one file name"},
+    {"SnapshotNoFolder", "snapshot @/missing/x.png", 1, "cannot write @/missing/x.png"},
+    {"SnapshotOnFolder", "snapshot @", 1, "Is a directory"},
+    {"SnapshotOnFullDevice", "snapshot @/full", 1, "cannot write @/full: "},
+    {"DigestNoFolder", "record\ndigest @/missing/d.txt", 2, "cannot write @/missing/d.txt"},
+    {"DigestOnFullDevice", "record\ndigest @/full", 2, "No space left on device"},
+    {"DigestBeforeRecord", "digest", 1, "nothing is recorded"},
+    {"InfoOnFullDevice", "info @/full", 1, "No space left on device"},
+    {"IdleWaitRunsOut", "wait idle 0.1", 1, "still busy after 0.1 s", true},
+};
+
+// Every error in every program, idle and busy.
+std::vector<std::tuple<ScriptError, const char*, bool>> Cases()
+{
+    std::vector<std::tuple<ScriptError, const char*, bool>> cases;
+    for (const ScriptError& e : kErrors)
+        for (const char* program : {"curve-sweep", "curve-dots", "curve-lines"})
+            for (bool busy : {false, true})
+                if (busy || !e.busy_only)
+                    cases.emplace_back(e, program, busy);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, ScriptErrorTest, testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             name += std::string("_") + std::get<1>(info.param);
+                             name += std::get<2>(info.param) ? "_Busy" : "_Idle";
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+// Another program may post any code, the kit's own among them.  None of
+// them may close the window behind the application's back or stop it
+// answering: the window still answers `info` and closes normally after.
+TEST(ForeignPosts, KitCodesAreJustMessages)
+{
+    for (const char* program : {"curve-sweep", "curve-dots", "curve-lines"}) {
+        for (const char* code : {"_KQT", "_MDN", "_MUP", "_MMV", "_WRS", "_UPD"}) {
+            SCOPED_TRACE(std::string(program) + " given post " + code);
+            Scratch scratch;
+            const double bound = 5.0 * TimeScale();
+            const Exit exit = RunScript(program,
+                                        std::string("post ") + code + "\nwait 20\ninfo " +
+                                            (scratch / "info.txt").string() + "\nclose\n",
+                                        scratch, 2 * bound);
+            EXPECT_EQ(exit.status, 0) << Describe(exit);
+            EXPECT_EQ(exit.err, "") << Describe(exit);
+            EXPECT_LT(exit.seconds, bound) << Describe(exit);
+            EXPECT_TRUE(fs::exists(scratch / "info.txt"));
+        }
+    }
+}
+
+// The resource tool given files that are not regular files: one line, exit
+// status 1, and the file is the same kind of thing after.  (tests/resources
+// covers regular files: missing, not ELF, truncated, read-only, foreign
+// trailers.)
+TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
+{
+    Scratch scratch;
+    const fs::path fifo = scratch / "fifo", device = scratch / "null", dangling = scratch / "dangling",
+                   to_folder = scratch / "folder-link";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const bool have_device = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    fs::create_symlink(scratch / "nothing-here", dangling);
+    fs::create_directory(scratch / "folder");
+    fs::create_symlink(scratch / "folder", to_folder);
+
+    struct Case {
+        fs::path path;
+        const char* what;
+        std::function<bool()> unchanged;
+    };
+    std::vector<Case> cases = {
+        {fifo, "not a regular file", [&] { return fs::is_fifo(fs::symlink_status(fifo)); }},
+        {dangling, "No such file or directory",
+         [&] { return fs::is_symlink(fs::symlink_status(dangling)) && !fs::exists(dangling); }},
+        {to_folder, "not a regular file",
+         [&] { return fs::is_symlink(fs::symlink_status(to_folder)) && fs::is_empty(scratch / "folder"); }},
+    };
+    if (have_device)
+        cases.push_back({device, "not a regular file", [&] { return IsCharDevice(device); }});
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"add-type", c.path.string(), "application/x-vnd.Be-elfexecutable"},
+              std::vector<std::string>{"list", c.path.string()}}) {
+            SCOPED_TRACE(args[0] + " " + c.path.filename().string());
+            Launch launch;
+            launch.program = BinPath("curves-rsrc");
+            launch.args = args;
+            launch.limit = 10;
+            const Exit exit = RunChild(launch, scratch);
+            EXPECT_EQ(exit.status, 1) << Describe(exit);
+            EXPECT_FALSE(exit.timed_out) << "the tool blocked on " << c.path;
+            EXPECT_EQ(exit.err, "curves-rsrc: " + c.path.string() + ": " + c.what + "\n");
+            EXPECT_EQ(exit.out, "");
+            EXPECT_TRUE(c.unchanged());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace curves::reliability

@@ -1,0 +1,64 @@
+// Runs a program as a child process, watched from outside: its exit status,
+// the time it took, its peak memory and what it wrote.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace curves::reliability {
+
+// How much slower this build runs the programs: 10 when CURVES_TEST_SLOW is
+// set (the sanitizer presets set it), else 1.  Every time limit is scaled
+// by it.
+int TimeScale();
+
+// A folder of its own, removed with everything in it.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Exit {
+    int status = -1;         // exit status, or -1 when a signal ended it
+    int signal = 0;          // the signal that ended it, if any
+    bool timed_out = false;  // killed after the limit
+    double seconds = 0;      // from the spawn to the exit
+    long peak_kib = 0;       // the child's peak resident set (ru_maxrss)
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    std::string program;                 // a path
+    std::vector<std::string> args;       // after argv[0]
+    std::vector<std::pair<std::string, std::string>> env;  // added to ours, less CURVES_*
+    std::string input;                   // standard input (a file, so it never blocks)
+    double limit = 60;                   // seconds before the child is killed
+};
+
+// Runs `launch` with its output going to files in `scratch`.
+Exit RunChild(const Launch& launch, const Scratch& scratch);
+
+// The path of a program in the build's bin folder.
+std::string BinPath(const std::string& name);
+
+// Runs bin/<program> on the headless display with `script` as its script
+// file, or on its standard input.
+Exit RunScript(const std::string& program, const std::string& script, const Scratch& scratch, double limit,
+               bool on_stdin = false);
+
+// Status, signal, time and the start of both streams, for failure messages.
+std::string Describe(const Exit& exit);
+
+}  // namespace curves::reliability

@@ -1,0 +1,278 @@
+// Randomized scripted runs of the three programs, judged from outside: the
+// exit, the time to it, standard error and every digest written.
+//
+// CURVES_RUNS sets how many runs (default 300); CURVES_SEED=N replays the
+// run of seed N alone (or, with CURVES_RUNS, the runs from N on).  A failing
+// run prints its seed and keeps its script next to the test.
+#include "Child.h"
+#include "Figures.h"
+#include "Generator.h"
+
+#include <Geometry.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace curves::reliability {
+namespace {
+
+// What the digest of `event` must be in curve-sweep: a press draws exactly
+// one sweep before anything else happens, a release draws nothing.
+Digest SweepSegment(const InputEvent& event)
+{
+    if (!event.press)
+        return {0, 0xcbf29ce484222325ull};
+    return SweepFigure(TruncateToInt32(event.x), TruncateToInt32(event.y), event.width, event.height);
+}
+
+// The input segments of one digest, in order, must be the events posted
+// from some point at or before the first record on, none lost, doubled or
+// swapped, and no more than were posted before the digest.  In curve-sweep
+// each must also hold exactly its sweep.
+std::string CheckEvents(const Plan& plan, const std::vector<Segment>& digest, std::size_t posted, bool all)
+{
+    std::vector<const Segment*> inputs;
+    for (const Segment& s : digest)
+        if (s.event != "start")
+            inputs.push_back(&s);
+    const std::size_t m = inputs.size();
+    for (std::size_t a = 0; a <= plan.events_before_record && a + m <= posted; ++a) {
+        if (all && a + m != posted)
+            continue;
+        bool same = true;
+        for (std::size_t j = 0; same && j < m; ++j)
+            same = inputs[j]->event == plan.events[a + j].text;
+        if (!same)
+            continue;
+        if (plan.program != Program::kSweep)
+            return {};
+        for (std::size_t j = 0; j < m; ++j) {
+            const Digest expected = SweepSegment(plan.events[a + j]);
+            if (!(inputs[j]->digest == expected)) {
+                std::ostringstream why;
+                why << "segment " << inputs[j]->number << " (" << inputs[j]->event << ") has " << inputs[j]->digest.ops
+                    << " ops, hash " << std::hex << inputs[j]->digest.hash << "; the sweep at extents "
+                    << plan.events[a + j].width << " x " << plan.events[a + j].height << " has " << std::dec
+                    << expected.ops << " ops, hash " << std::hex << expected.hash;
+                return why.str();
+            }
+        }
+        return {};
+    }
+    std::ostringstream why;
+    why << "the " << m << " input segments are not the posted events in order (" << posted << " posted, "
+        << plan.events_before_record << " before the record)";
+    return why.str();
+}
+
+std::string CheckDigests(const Plan& plan, const std::string& out)
+{
+    std::string error;
+    const auto digests = ReadDigests(out, &error);
+    if (!digests)
+        return error;
+    if (digests->size() != plan.events_before_digest.size())
+        return std::to_string(digests->size()) + " digests written for " +
+               std::to_string(plan.events_before_digest.size()) + " digest commands";
+    const std::uint64_t most = plan.program == Program::kSweep ? kSweepDots : kFigureSteps;
+    for (std::size_t k = 0; k < digests->size(); ++k) {
+        const std::vector<Segment>& digest = (*digests)[k];
+        if (digest.empty() || digest[0].event != "start")
+            return "digest " + std::to_string(k + 1) + " does not begin with a start segment";
+        for (const Segment& s : digest) {
+            if (s.digest.ops > most)
+                return "segment " + std::to_string(s.number) + " has " + std::to_string(s.digest.ops) +
+                       " ops, more than a figure";
+            if (plan.program == Program::kSweep && s.event == "start" && s.digest.ops != 0)
+                return "a start segment of curve-sweep has drawing in it";
+        }
+        // A later digest repeats the earlier one, with only its last segment
+        // grown.
+        if (k > 0) {
+            const std::vector<Segment>& before = (*digests)[k - 1];
+            if (digest.size() < before.size())
+                return "digest " + std::to_string(k + 1) + " has fewer segments than the one before";
+            for (std::size_t j = 0; j < before.size(); ++j) {
+                const Segment &a = before[j], &b = digest[j];
+                const bool last = j + 1 == before.size();
+                if (a.event != b.event || (!last && !(a.digest == b.digest)) || b.digest.ops < a.digest.ops ||
+                    (b.digest.ops == a.digest.ops && b.digest.hash != a.digest.hash))
+                    return "digest " + std::to_string(k + 1) + " changed segment " + std::to_string(a.number) +
+                           " of the digest before it";
+            }
+        }
+        const bool final = plan.finishes && k + 1 == digests->size();
+        if (std::string why = CheckEvents(plan, digest, plan.events_before_digest[k], final); !why.empty())
+            return "digest " + std::to_string(k + 1) + ": " + why;
+    }
+    if (!plan.finishes)
+        return {};
+
+    // The last figure ran to its end with nothing between its steps.
+    const Segment& last = digests->back().back();
+    Digest expected;
+    std::string event;
+    switch (plan.program) {
+    case Program::kSweep:
+        expected = SweepSegment(plan.last_press);
+        event = plan.last_press.text;
+        break;
+    case Program::kDots: {
+        const InputEvent& p = plan.last_press;
+        expected = DotsFigure(p.x, p.y, p.width, p.height);
+        event = p.text;
+        break;
+    }
+    case Program::kLines: {
+        const InputEvent &p = plan.last_press, &r = plan.last_release;
+        expected = LinesFigure(p.x, p.y, r.x, r.y, r.width, r.height);
+        event = r.text;
+        break;
+    }
+    }
+    if (last.event != event || !(last.digest == expected)) {
+        std::ostringstream why;
+        why << "the last figure is '" << last.event << "' with " << last.digest.ops << " ops, hash " << std::hex
+            << last.digest.hash << "; expected '" << event << "' with " << std::dec << expected.ops << " ops, hash "
+            << std::hex << expected.hash;
+        return why.str();
+    }
+    return {};
+}
+
+struct Totals {
+    std::mutex mutex;
+    int runs[3] = {0, 0, 0};
+    int finished = 0;
+    int closed_early = 0;
+    long commands = 0;
+    long segments = 0;
+    std::map<std::string, int> faults;
+    std::vector<double> seconds;
+    long peak_kib = 0;
+};
+
+std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
+{
+    const Plan plan = Generator(seed).Make(scale);
+    Scratch scratch;
+    std::string script = plan.script;
+    for (std::size_t at; (at = script.find("@/")) != std::string::npos;)
+        script.replace(at, 1, scratch.path().string());
+    // Time the work the script asks for, then a margin for starting and
+    // closing; a close that hangs runs past it.
+    const double bound = scale * (3.0 + plan.waits + 0.06 * plan.sweeps + (plan.finishes ? 90.0 : 0.0));
+    const Exit exit = RunScript(ProgramName(plan.program), script, scratch, bound + 5 * scale, plan.on_stdin);
+
+    std::string why;
+    if (exit.status != 0 || exit.timed_out || !exit.err.empty())
+        why = "the run did not end cleanly";
+    else if (exit.seconds > bound)
+        why = "the run took " + std::to_string(exit.seconds) + " s, more than " + std::to_string(bound) + " s";
+    else
+        why = CheckDigests(plan, exit.out);
+
+    {
+        std::lock_guard lock(totals.mutex);
+        ++totals.runs[int(plan.program)];
+        totals.finished += plan.finishes;
+        totals.closed_early += plan.closes_early;
+        totals.commands += std::count(plan.script.begin(), plan.script.end(), '\n');
+        totals.segments += std::count(exit.out.begin(), exit.out.end(), '\n');
+        for (const auto& [kind, n] : plan.faults)
+            totals.faults[kind] += n;
+        totals.seconds.push_back(exit.seconds);
+        totals.peak_kib = std::max(totals.peak_kib, exit.peak_kib);
+    }
+    if (why.empty())
+        return {};
+    const std::string kept = std::string(CURVES_RELIABILITY_DIR) + "/failed-" + std::to_string(seed) + ".script";
+    std::ofstream(kept) << plan.script;
+    return std::string(ProgramName(plan.program)) + " with seed " + std::to_string(seed) + ": " + why +
+           "\nreplay: CURVES_SEED=" + std::to_string(seed) + " " + CURVES_BIN_DIR +
+           "/reliability_random_test; script kept in " + kept + "\n" + Describe(exit);
+}
+
+std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+TEST(RandomRuns, EndCleanlyAndDigestWhatTheyDrew)
+{
+    const bool replay = std::getenv("CURVES_SEED") != nullptr;
+    const std::uint64_t first = EnvNumber("CURVES_SEED", std::random_device{}() % 1'000'000'000u);
+    const std::uint64_t runs = EnvNumber("CURVES_RUNS", replay ? 1 : 300);
+    const int scale = TimeScale();
+    std::printf("random runs: seeds %llu to %llu\n", static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(first + runs - 1));
+
+    Totals totals;
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    std::atomic<std::uint64_t> next{0};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::uint64_t n; (n = next++) < runs;) {
+                std::string why = CheckRun(first + n, scale, totals);
+                if (!why.empty()) {
+                    std::lock_guard lock(mutex);
+                    failures.push_back(std::move(why));
+                }
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+
+    std::sort(totals.seconds.begin(), totals.seconds.end());
+    std::printf("random runs: %llu (sweep %d, dots %d, lines %d), %d finished a figure, %d closed early, "
+                "%ld commands, %ld digest lines\n",
+                static_cast<unsigned long long>(runs), totals.runs[0], totals.runs[1], totals.runs[2],
+                totals.finished, totals.closed_early, totals.commands, totals.segments);
+    if (!totals.seconds.empty())
+        std::printf("random runs: median %.3f s, slowest %.3f s, largest peak %ld MiB\n",
+                    totals.seconds[totals.seconds.size() / 2], totals.seconds.back(), totals.peak_kib / 1024);
+    for (const auto& [kind, n] : totals.faults)
+        std::printf("random runs: %s x%d\n", kind.c_str(), n);
+    // Every failure's first line, then the first few in full.
+    std::sort(failures.begin(), failures.end());
+    for (const std::string& why : failures)
+        std::printf("random runs: FAILED %s\n", why.substr(0, why.find('\n')).c_str());
+    for (std::size_t k = 0; k < failures.size() && k < 5; ++k)
+        ADD_FAILURE() << failures[k];
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs failed";
+}
+
+// Found by the random runs: after resizes to fractional sizes the view's
+// edges must still be the window's, so the next figure spans exactly the
+// size asked for.
+TEST(RandomRuns, FractionalResizesLeaveTheViewOnTheWindowEdges)
+{
+    Scratch scratch;
+    const Exit exit = RunScript("curve-sweep",
+                                "record\nresize 0.1 0.3\nresize 100.7 33.3\nresize 0.00301 2678\n"
+                                "press 30 40\nwait idle 60\ndigest\n",
+                                scratch, 30.0 * TimeScale());
+    ASSERT_EQ(exit.status, 0) << Describe(exit);
+    std::string error;
+    const auto digests = ReadDigests(exit.out, &error);
+    ASSERT_TRUE(digests && digests->size() == 1) << error << exit.out;
+    EXPECT_EQ(digests->back().back().digest, SweepFigure(30, 40, 0.00301f, 2678.0f));
+}
+
+}  // namespace
+}  // namespace curves::reliability
