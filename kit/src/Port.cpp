@@ -74,6 +74,12 @@ void Port::Drain()
         std::lock_guard lock(mutex_);
         taken_.swap(remote_);
         taken_data_.swap(remote_data_);
+        // The two buffers take turns; give the one that posting threads fill
+        // next as much room as the other has needed, so that once a burst of
+        // some size has been seen, posting never allocates, whichever buffer
+        // it happened to land in.
+        remote_.reserve(taken_.capacity());
+        remote_data_.reserve(taken_data_.capacity());
         // The moved messages are counted in size_ as they are pushed; a
         // posting thread may briefly see them in neither count, which lets
         // at most the posts in flight past the capacity.

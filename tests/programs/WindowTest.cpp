@@ -43,6 +43,22 @@ TEST_P(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
     }
 }
 
+// A quit request posted by another program closes the window as the close
+// box does: whatever the script still holds finds no window, and the program
+// ends with 0 whether the window is gone before the next command or not.
+TEST_P(WindowTest, AQuitRequestFromAnotherProgramEndsTheRunLikeTheCloseBox)
+{
+    const Program program = GetParam();
+    for (const char* pause : {"", "wait 100\n"}) {
+        for (int run_number = 0; run_number < 5; ++run_number) {
+            SCOPED_TRACE(*pause ? "after a pause" : "at once");
+            const RunResult run = RunProgram(program.name, std::string("post _QRQ\n") + pause +
+                                                               "press 1 1\nrelease 1 1\nrecord\ninfo\ndigest\n");
+            EXPECT_TRUE(ExitedCleanly(run));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, WindowTest,
                          testing::Values(Program{"curve-sweep", "Vell"}, Program{"curve-dots", "Vell 2"},
                                          Program{"curve-lines", "Vell 2.1"}),

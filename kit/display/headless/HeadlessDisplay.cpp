@@ -208,7 +208,10 @@ private:
                 break;
             std::string error;
             if (!Execute(*parsed.command, &error)) {
-                if (!Stopping())
+                // A window that has closed on its own (it agreed to a quit
+                // request another program posted) ends the script the way
+                // the close box does: the program quits with its own status.
+                if (!Stopping() && !window_closed_)
                     Fail(number, error);
                 return;
             }
@@ -230,6 +233,12 @@ private:
     {
         if (window_->port.Post(message, Sender::kSystem) == B_OK)
             return true;
+        return Closed(error);
+    }
+
+    bool Closed(std::string* error)
+    {
+        window_closed_ = true;
         *error = "the window has closed";
         return false;
     }
@@ -260,10 +269,8 @@ private:
         }
         case Op::kPost:
             // Another program ignores whether its post was taken; so do we.
-            if (window_->port.Post(c.code, Sender::kProgram) == B_BAD_PORT_ID) {
-                *error = "the window has closed";
-                return false;
-            }
+            if (window_->port.Post(c.code, Sender::kProgram) == B_BAD_PORT_ID)
+                return Closed(error);
             return true;
         case Op::kWaitIdle:
             return WaitIdle(c.seconds, error);
@@ -331,8 +338,7 @@ private:
         core.lock.Lock();
         if (core.window == nullptr) {
             core.lock.Unlock();
-            *error = "the window has closed";
-            return false;
+            return Closed(error);
         }
         *error = f(core);
         core.lock.Unlock();
@@ -385,6 +391,7 @@ private:
     bool stopping_ = false;
     std::thread thread_;
     std::shared_ptr<WindowCore> window_;  // set once, before the script thread starts
+    bool window_closed_ = false;  // script thread only
 };
 
 }  // namespace
