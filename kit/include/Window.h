@@ -56,6 +56,9 @@ private:
     friend class BView;
 
     kit::WindowCore& Window() const;
+    // Input, resizes, updates and quit requests: kept out of the way of the
+    // program's messages.
+    [[gnu::noinline]] void DispatchOwnMessage(BMessage* message, BHandler* target);
     BView* ViewAt(BPoint where) const;
     void MouseEvent(BMessage* message);
     void Resize(float width, float height);

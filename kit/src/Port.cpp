@@ -55,6 +55,21 @@ bool Port::TakeStored(Entry entry, BMessage& out)
     return true;
 }
 
+status_t Port::PostLocalSlowly(uint32 what, Sender sender)
+{
+    if (RemotePending())
+        Drain();
+    if (sender == Sender::kProgram && !HasRoom())
+        return B_WOULD_BLOCK;
+    if (sender == Sender::kSystem) {
+        CountSystem(+1);
+        Push({what, kSystemBit | kNoSlot});
+    } else {
+        Push({what, kNoSlot});
+    }
+    return B_OK;
+}
+
 status_t Port::PostLocal(const BMessage& message, Sender sender)
 {
     if (RemotePending())

@@ -39,16 +39,16 @@ public:
     // an animation, so they are inline.
     status_t PostLocal(uint32 what, Sender sender)
     {
-        if (RemotePending()) [[unlikely]]
-            Drain();
-        if (sender == Sender::kProgram && !HasRoom()) [[unlikely]]
+        // Anything out of the ordinary (other threads' posts to take in
+        // first, a system message, a full ring) goes the long way, so that
+        // this path calls nothing and needs no stack frame.
+        const size_t size = size_.load(std::memory_order_relaxed);
+        if (RemotePending() || sender != Sender::kProgram || size > mask_) [[unlikely]]
+            return PostLocalSlowly(what, sender);
+        if (!HasRoom()) [[unlikely]]
             return B_WOULD_BLOCK;
-        if (sender == Sender::kSystem) [[unlikely]] {
-            CountSystem(+1);
-            Push({what, kSystemBit | kNoSlot});
-            return B_OK;
-        }
-        Push({what, kNoSlot});
+        ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(Entry{what, kNoSlot});
+        size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
     }
     // Moves the next message into `out`; false when there is none.
@@ -126,6 +126,7 @@ private:
     }
     void Grow();
     void Drain();
+    [[gnu::noinline]] status_t PostLocalSlowly(uint32 what, Sender sender);
     uint32 Store(const BMessage& message);
     bool TakeStored(Entry entry, BMessage& out);
     status_t PostRemote(uint32 what, const BMessage* message, Sender sender);

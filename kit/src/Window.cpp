@@ -80,10 +80,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 {
     // Every code the window handles itself begins with '_'; anything else,
     // such as each step of an animation, goes straight to the program.
-    if ((message->what >> 24) != '_') [[likely]] {
-        target->MessageReceived(message);
-        return;
-    }
+    if ((message->what >> 24) != '_') [[likely]]
+        return target->MessageReceived(message);
+    DispatchOwnMessage(message, target);
+}
+
+void BWindow::DispatchOwnMessage(BMessage* message, BHandler* target)
+{
     switch (message->what) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
