@@ -5,6 +5,8 @@
 #include "Subprocess.h"
 
 #include <gtest/gtest.h>
+
+#include "ScratchDir.h"
 #include <png.h>
 
 #include <chrono>
@@ -143,28 +145,20 @@ testing::AssertionResult HooksOk(const std::string& text)
 
 class ProbeTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/kit-program-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Path(const std::string& name) const { return dir_ / name; }
+    fs::path Path(const std::string& name) const { return scratch_ / name; }
 
     // Plays `script`, in which "@" stands for this test's folder.
     Outcome Play(std::string script, Env env = {}, const char* program = kLocal)
     {
         for (size_t at; (at = script.find('@')) != std::string::npos;)
-            script.replace(at, 1, dir_.string());
+            script.replace(at, 1, scratch_.path().string());
         std::ofstream(Path("script")) << script;
         env.emplace_back("CURVES_DISPLAY", "headless");
         env.emplace_back("CURVES_SCRIPT", Path("script").string());
         return RunProgram(program, env);
     }
 
-    fs::path dir_;
+    curves::test::ScratchDir scratch_;
 };
 
 // Start-up and shut-down, from main and by static initialisation: the window
@@ -482,7 +476,7 @@ TEST_P(DisplayErrorTest, EndsWithStatus1)
     Env env = c.env;
     for (auto& [name, value] : env)
         if (value == "@")
-            value = dir_.string();
+            value = scratch_.path().string();
     const Outcome o = RunProgram(program, env);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;

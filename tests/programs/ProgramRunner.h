@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
+
 namespace curves::test {
 
 // Sanitizer builds run the long figures about ten times slower; every limit
@@ -33,20 +35,6 @@ struct RunResult {
     double seconds = 0;    // from start to exit
 };
 
-// A folder of its own for one test, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs bin/<program> with CURVES_DISPLAY=headless and CURVES_SCRIPT naming a
 // file that holds `script`.  A program still running after `limit` (scaled

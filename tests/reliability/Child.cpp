@@ -76,20 +76,6 @@ int TimeScale()
     return slow && *slow && std::strcmp(slow, "0") != 0 ? 10 : 1;
 }
 
-Scratch::Scratch()
-{
-    std::string pattern = (fs::temp_directory_path() / "curves-reliability-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    path_ = pattern;
-}
-
-Scratch::~Scratch()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 Exit RunChild(const Launch& launch, const Scratch& scratch)
 {
     static std::atomic<unsigned> serial{0};

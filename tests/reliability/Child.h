@@ -2,6 +2,8 @@
 // the time it took, its peak memory and what it wrote.
 #pragma once
 
+#include "ScratchDir.h"
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,19 +17,8 @@ namespace curves::reliability {
 int TimeScale();
 
 // A folder of its own, removed with everything in it.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
+using Scratch = curves::test::ScratchDir;
 
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct Exit {
     int status = -1;         // exit status, or -1 when a signal ended it
