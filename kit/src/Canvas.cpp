@@ -12,16 +12,18 @@ namespace {
 constexpr double kLimit = 536870912.0;  // 2^29
 
 // The pixel that holds coordinate v: floor(v + 0.5), clamped to +-2^29.
-// False for a coordinate that is not a number.
+// False for a coordinate that is not a number.  The half is compared with
+// v's fraction rather than added to v, since the sum could round up to the
+// next integer for a v just below a half.
 bool PixelOf(double v, int64_t& pixel)
 {
     if (std::isnan(v))
         return false;
-    v = std::clamp(v + 0.5, -kLimit, kLimit);
+    v = std::clamp(v, -kLimit, kLimit);
     auto whole = static_cast<int64_t>(v);
     if (static_cast<double>(whole) > v)
         --whole;
-    pixel = whole;
+    pixel = whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0);
     return true;
 }
 

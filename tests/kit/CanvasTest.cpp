@@ -115,7 +115,7 @@ Pixels DrawLine(int32_t size, double x0, double y0, double x1, double y1, const 
 // --- Points ---------------------------------------------------------------
 
 struct PointCase {
-    float v;
+    double v;
     int64_t pixel;  // -1 or 151: off the canvas, nothing drawn
 };
 
@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Canvas, PointTest,
                                          PointCase{0.5f, 1}, PointCase{-0.5f, 0}, PointCase{1.5f, 2},
                                          PointCase{2.5f, 3},  // halves go up, not to even
                                          PointCase{149.5f, 150}, PointCase{150.49f, 150},
-                                         PointCase{-0.50000006f, -1}, PointCase{150.5f, 151}));
+                                         PointCase{-0.50000006f, -1}, PointCase{150.5f, 151},
+                                         // The largest double below a half: v + 0.5 would round to 1.
+                                         PointCase{0.49999999999999994, 0}, PointCase{1.4999999999999998, 1}));
 
 TEST(Canvas, PointsOffTheClipOrNotNumbersDrawNothing)
 {
