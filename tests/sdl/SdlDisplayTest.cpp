@@ -63,6 +63,14 @@ void DrawSweep(Image& image, int px, int py, float w, float h)
     }
 }
 
+// The window as it starts, white, after one press at (px, py).
+Image SweepOnWhite(int px, int py)
+{
+    Image image = Image::Filled(151, 151, kWhite);
+    DrawSweep(image, px, py, 150.0f, 150.0f);
+    return image;
+}
+
 // Each pixel as a square of scale x scale screen pixels.
 Image Scaled(const Image& image, int scale)
 {
@@ -222,8 +230,7 @@ TEST_F(SdlDisplayOnXvfb, ClickInSweepDrawsTheFigureAtEveryScale)
         EXPECT_EQ(g.height, 151 * scale);
 
         Click(*window, 30 * scale + scale - 1, 40 * scale + scale - 1);
-        Image figure = Image::Filled(151, 151, kWhite);
-        DrawSweep(figure, 30, 40, 150.0f, 150.0f);
+        const Image figure = SweepOnWhite(30, 40);
         const Image expected = Scaled(figure, scale);
         const Image seen = x_.WaitForImage(*window, expected, kPatience);
         EXPECT_TRUE(seen == expected) << Differences(seen, expected);
@@ -241,8 +248,7 @@ TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
     const auto window = Launch(process, "curve-sweep", "Vell");
     ASSERT_TRUE(window);
     Click(*window, 30, 40);
-    Image expected = Image::Filled(151, 151, kWhite);
-    DrawSweep(expected, 30, 40, 150.0f, 150.0f);
+    const Image expected = SweepOnWhite(30, 40);
     Image seen = x_.WaitForImage(*window, expected, kPatience);
     ASSERT_TRUE(seen == expected) << Differences(seen, expected);
 
@@ -271,8 +277,7 @@ TEST_F(SdlDisplayOnXvfb, ExposureOfASettledWindowErasesTheFigure)
     const auto window = Launch(process, "curve-sweep", "Vell");
     ASSERT_TRUE(window);
     Click(*window, 30, 40);
-    Image figure = Image::Filled(151, 151, kWhite);
-    DrawSweep(figure, 30, 40, 150.0f, 150.0f);
+    const Image figure = SweepOnWhite(30, 40);
     Image seen = x_.WaitForImage(*window, figure, kPatience);
     ASSERT_TRUE(seen == figure) << Differences(seen, figure);
 
