@@ -42,7 +42,7 @@ public:
 
     virtual void SetHighColor(rgb_color color);
     void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(rgb_color{r, g, b, a}); }
-    rgb_color HighColor() const { return high_; }
+    rgb_color HighColor() const;
     virtual void SetLowColor(rgb_color color);
     rgb_color LowColor() const { return low_; }
     // The colour a region of the view is erased to.
@@ -76,11 +76,10 @@ private:
     // its edges, and the same as doubles for the one-pixel fast path.
     int64 clip_[4] = {0, 0, -1, -1};
     double solid_clip_[4] = {0, 0, 0, 0};
-    uint32 high_pixel_ = 0xff000000;  // the high colour as the canvas stores it
+    uint32 high_pixel_ = 0xff000000;  // the high colour, as the canvas stores it
     BRect frame_;
     uint32 resizing_mode_;
     uint32 flags_;
-    rgb_color high_{0, 0, 0, 255};
     rgb_color low_{255, 255, 255, 255};
     rgb_color view_colour_{255, 255, 255, 255};
 };

@@ -10,6 +10,7 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,7 +35,18 @@ PixelRect PixelsInside(BRect rect);
 
 inline uint32_t PackColour(rgb_color c)
 {
-    return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+    // Read as one little-endian word, rgb_color is 0xAABBGGRR: swapping the
+    // bytes gives 0xRRGGBBAA, and turning that right by a byte 0xAARRGGBB.
+    // A caller that builds the colour in a register then builds it once.
+    if constexpr (std::endian::native == std::endian::little)
+        return std::rotr(__builtin_bswap32(std::bit_cast<uint32_t>(c)), 8);
+    else
+        return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+}
+
+inline rgb_color UnpackColour(uint32_t pixel)
+{
+    return {uint8(pixel >> 16), uint8(pixel >> 8), uint8(pixel), uint8(pixel >> 24)};
 }
 
 // What a drawing call paints with: the high and low colours and a pattern.

@@ -23,11 +23,8 @@ void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
 void BView::FrameResized(float, float) {}
 void BView::AttachedToWindow() {}
 
-void BView::SetHighColor(rgb_color color)
-{
-    high_ = color;
-    high_pixel_ = kit::PackColour(color);
-}
+void BView::SetHighColor(rgb_color color) { high_pixel_ = kit::PackColour(color); }
+rgb_color BView::HighColor() const { return kit::UnpackColour(high_pixel_); }
 void BView::SetLowColor(rgb_color color) { low_ = color; }
 void BView::SetViewColor(rgb_color color) { view_colour_ = color; }
 
@@ -76,15 +73,15 @@ void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p
         StrokeEllipseSlowly(center, xRadius, yRadius, p);
         return;
     }
-    Drew();
     core->canvas.SolidPoint(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top),
                             solid_clip_, high_pixel_);
+    Drew();
 }
 
 void BView::StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p)
 {
     if (core_->recorder)
-        core_->recorder->Ellipse(high_, center, xRadius, yRadius);
+        core_->recorder->Ellipse(HighColor(), center, xRadius, yRadius);
     Drew();
     core_->canvas.Ellipse(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top), xRadius,
                           yRadius, Clip(), kit::Paint{high_pixel_, kit::PackColour(low_), p});
@@ -95,7 +92,7 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
     if (core_ == nullptr)
         return;
     if (core_->recorder) [[unlikely]]
-        core_->recorder->Line(high_, start, end);
+        core_->recorder->Line(HighColor(), start, end);
     const double ox = frame_.left, oy = frame_.top;
     core_->canvas.Line(double(start.x) + ox, double(start.y) + oy, double(end.x) + ox, double(end.y) + oy, Clip(),
                        kit::Paint{high_pixel_, kit::PackColour(low_), p});
@@ -109,6 +106,6 @@ void BView::FillRect(BRect rect, pattern p)
     const BRect in_window(rect.left + frame_.left, rect.top + frame_.top, rect.right + frame_.left,
                           rect.bottom + frame_.top);
     core_->canvas.Fill(kit::PixelsInside(in_window) & Clip(),
-                       kit::Paint{kit::PackColour(high_), kit::PackColour(low_), p});
+                       kit::Paint{high_pixel_, kit::PackColour(low_), p});
     Drew();
 }

@@ -406,4 +406,30 @@ TEST(View, DrawsInItsOwnCoordinatesClippedToItsFrame)
     delete window;
 }
 
+// The high colour reads back as it was set, and its pixels are 0xAARRGGBB.
+TEST(View, HighColourKeepsEveryChannel)
+{
+    auto* window = new curves::test::HiddenWindow(BRect(0, 0, 9, 9));
+    auto* view = new BView(BRect(0, 0, 9, 9), "v", B_FOLLOW_NONE, B_WILL_DRAW);
+    window->AddChild(view);
+    const struct {
+        rgb_color colour;
+        uint32_t pixel;
+    } cases[] = {
+        {{0x10, 0x20, 0x30, 0xff}, 0xff102030},
+        {{0xff, 0x00, 0x80, 0x7f}, 0x7fff0080},
+        {{0x01, 0x02, 0x03, 0x04}, 0x04010203},
+        {{0x00, 0x00, 0x00, 0x00}, 0x00000000},
+    };
+    for (const auto& c : cases) {
+        view->SetHighColor(c.colour);
+        EXPECT_EQ(view->HighColor(), c.colour);
+        view->StrokeEllipse(BPoint(3, 4), 0, 0);
+        EXPECT_EQ(window->Internals().canvas.At(3, 4), c.pixel);
+        view->StrokeLine(BPoint(0, 7), BPoint(9, 7));
+        EXPECT_EQ(window->Internals().canvas.At(5, 7), c.pixel);
+    }
+    delete window;
+}
+
 }  // namespace
