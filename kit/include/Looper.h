@@ -68,6 +68,8 @@ protected:
 private:
     friend struct kit::LooperCore;
 
+    void EndLoop();
+
     std::shared_ptr<kit::LooperCore> core_;
     std::atomic<std::thread::id> thread_id_{};
     bool quitting_ = false;

@@ -25,7 +25,7 @@ namespace kit {
 inline constexpr uint32 kForceQuit = '_KQT';
 
 struct LooperCore {
-    explicit LooperCore(uint32 capacity) : port(capacity) {}
+    explicit LooperCore(uint32 capacity) : port(capacity), lock(port.AttentionWord()) {}
     virtual ~LooperCore() = default;
 
     Port port;

@@ -56,7 +56,7 @@ std::thread::id BLooper::Run()
 void BLooper::Quit()
 {
     if (tls_looper == this)
-        quitting_ = true;
+        EndLoop();
     else
         kit::ForceQuit(*core_);
 }
@@ -82,7 +82,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
         break;
     case kit::kForceQuit:
         if (core_->quit_forced.load(std::memory_order_relaxed)) {
-            quitting_ = true;
+            EndLoop();
             break;
         }
         target->MessageReceived(message);
@@ -92,19 +92,35 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
     }
 }
 
+// The looper's thread: the loop ends after the current message.
+void BLooper::EndLoop()
+{
+    quitting_ = true;
+    core_->port.AttentionWord().RaiseQuit();
+}
+
 // The loop keeps the lock while there is work, lets other threads have it
-// between two messages when they ask, and gives it up only to sleep.  It
+// between two messages when they ask, and gives it up only to sleep.  All
+// three things that call for more than taking the next message (the loop
+// ending, a thread waiting for the lock, posts from other threads) raise
+// the attention word, so a busy loop tests one word per message.  It
 // returns with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
     thread_id_ = std::this_thread::get_id();
     kit::LooperCore& core = *core_;
+    kit::Attention& attention = core.port.AttentionWord();
     core.lock.Lock();
     BMessage message;
-    while (!quitting_) {
-        core.lock.LetWaitersIn();
-        if (!core.port.Next(message)) {
+    for (;;) {
+        if (attention.Any()) [[unlikely]] {
+            if (quitting_)
+                break;
+            core.lock.LetWaitersIn();
+            core.port.TakeInRemote();
+        }
+        if (!core.port.NextOfRing(message)) {
             const int depth = core.lock.ReleaseAll();
             core.port.Wait();
             core.lock.Reacquire(depth);

@@ -2,9 +2,12 @@
 //
 // The looper's thread keeps it for as long as it has messages to handle, so
 // a busy looper takes no lock per message.  Another thread that wants it
-// registers as a waiter; the looper lets it in between two messages.  The
-// lock is recursive: a hook may lock its own looper again.
+// registers as a waiter in the looper's attention word; the looper lets it
+// in between two messages.  The lock is recursive: a hook may lock its own
+// looper again.
 #pragma once
+
+#include "Attention.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +17,8 @@ namespace kit {
 
 class LooperLock {
 public:
+    explicit LooperLock(Attention& attention) : attention_(attention) {}
+
     void Lock()
     {
         const auto me = std::this_thread::get_id();
@@ -21,9 +26,9 @@ public:
             ++depth_;
             return;
         }
-        waiters_.fetch_add(1, std::memory_order_relaxed);
+        attention_.AddWaiter();
         mutex_.lock();
-        waiters_.fetch_sub(1, std::memory_order_relaxed);
+        attention_.RemoveWaiter();
         grants_.fetch_add(1, std::memory_order_release);
         owner_.store(me, std::memory_order_relaxed);
         depth_ = 1;
@@ -43,14 +48,14 @@ public:
     // the lock, hands it over and takes it back once that thread has had it.
     void LetWaitersIn()
     {
-        if (waiters_.load(std::memory_order_relaxed) == 0)
+        if (attention_.Waiters() == 0)
             return;
         const unsigned granted = grants_.load(std::memory_order_acquire);
         const int depth = depth_;
         depth_ = 0;
         owner_.store(std::thread::id(), std::memory_order_relaxed);
         mutex_.unlock();
-        while (grants_.load(std::memory_order_acquire) == granted && waiters_.load(std::memory_order_relaxed) > 0)
+        while (grants_.load(std::memory_order_acquire) == granted && attention_.Waiters() > 0)
             std::this_thread::yield();
         mutex_.lock();
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -75,10 +80,10 @@ public:
     }
 
 private:
+    Attention& attention_;
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // touched by the owner only
-    std::atomic<int> waiters_{0};
     std::atomic<unsigned> grants_{0};
 };
 

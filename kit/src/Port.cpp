@@ -11,6 +11,7 @@ constexpr size_t kInitialRing = 1024;
 Port::Port(uint32 capacity)
     : capacity_(capacity), ring_(std::make_unique<uint64_t[]>(kInitialRing)), mask_(kInitialRing - 1)
 {
+    UpdateFastLimit();
     remote_.reserve(256);
     taken_.reserve(256);
 }
@@ -24,6 +25,7 @@ void Port::Grow()
     ring_ = std::move(larger);
     mask_ = 2 * length - 1;
     head_ = 0;
+    UpdateFastLimit();
 }
 
 uint32 Port::Store(const BMessage& message)
@@ -99,7 +101,7 @@ void Port::Drain()
         // posting thread may briefly see them in neither count, which lets
         // at most the posts in flight past the capacity.
         remote_program_.store(0, std::memory_order_relaxed);
-        pending_.store(false, std::memory_order_relaxed);
+        attention_.ClearRemotePosts();
     }
     for (const Remote& remote : taken_) {
         const uint32 system = remote.data & kSystemBit;
@@ -115,7 +117,7 @@ void Port::Drain()
 void Port::Wait()
 {
     std::unique_lock lock(mutex_);
-    while (!pending_.load(std::memory_order_relaxed) && !closed_) {
+    while (!attention_.RemotePosts() && !closed_) {
         sleeping_ = true;
         idle_.notify_all();
         wake_.wait(lock);
@@ -139,7 +141,7 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Sender sender)
     remote_.push_back(remote);
     if (!system)
         remote_program_.store(remote_program_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    pending_.store(true, std::memory_order_release);
+    attention_.RaiseRemotePosts();
     if (sleeping_) {
         sleeping_ = false;
         wake_.notify_one();
@@ -155,7 +157,7 @@ bool Port::WaitIdle(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
     return idle_.wait_until(lock, deadline, [this] {
-        return closed_ || (sleeping_ && !pending_.load(std::memory_order_relaxed));
+        return closed_ || (sleeping_ && !attention_.RemotePosts());
     });
 }
 
@@ -166,7 +168,7 @@ void Port::Close()
     remote_.clear();
     remote_data_.clear();
     remote_program_.store(0, std::memory_order_relaxed);
-    pending_.store(false, std::memory_order_relaxed);
+    attention_.ClearRemotePosts();
     wake_.notify_all();
     idle_.notify_all();
 }

@@ -6,7 +6,9 @@
 // looper moves that queue into its ring before it takes its next message and
 // before it appends a message of its own, so messages keep the order in
 // which they were posted, whichever thread posted them.  The looper sleeps
-// only when both are empty.
+// only when both are empty.  Whether other threads have posted is a bit of
+// the looper's attention word (Attention.h), which the loop tests once per
+// message.
 //
 // A program's post is refused once the capacity's worth of program messages
 // wait; system messages (input, resizes, updates, quit requests sent by the
@@ -15,9 +17,12 @@
 // reused, so a steady stream of messages allocates nothing.
 #pragma once
 
+#include "Attention.h"
+
 #include <Message.h>
 #include <SupportDefs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -42,11 +47,11 @@ public:
         // Anything out of the ordinary (other threads' posts to take in
         // first, a system message, a full ring) goes the long way, so that
         // this path calls nothing and needs no stack frame.
+        // Below fast_limit_ the ring has a free entry and the capacity room
+        // for one more program message.
         const size_t size = size_.load(std::memory_order_relaxed);
-        if (RemotePending() || sender != Sender::kProgram || size > mask_) [[unlikely]]
+        if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalSlowly(what, sender);
-        if (!HasRoom()) [[unlikely]]
-            return B_WOULD_BLOCK;
         ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(Entry{what, kNoSlot});
         size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
@@ -54,8 +59,19 @@ public:
     // Moves the next message into `out`; false when there is none.
     bool Next(BMessage& out)
     {
+        TakeInRemote();
+        return NextOfRing(out);
+    }
+    // Next() in two halves, for a loop that has just found its attention
+    // word clear and so knows that there is nothing to take in: posts that
+    // other threads make after that are taken at its next message.
+    void TakeInRemote()
+    {
         if (RemotePending()) [[unlikely]]
             Drain();
+    }
+    bool NextOfRing(BMessage& out)
+    {
         const size_t size = size_.load(std::memory_order_relaxed);
         if (size == 0)
             return false;
@@ -84,6 +100,8 @@ public:
     void Close();
 
     uint32 Capacity() const { return capacity_; }
+    // The looper's attention word, which the port shares with its lock.
+    Attention& AttentionWord() { return attention_; }
 
 private:
     static constexpr uint32 kNoSlot = 0x7fffffff;
@@ -100,7 +118,7 @@ private:
         uint32 data;  // index into remote_data_, or kNoSlot; kSystemBit likewise
     };
 
-    bool RemotePending() const { return pending_.load(std::memory_order_acquire); }
+    bool RemotePending() const { return attention_.RemotePosts(); }
     // Program messages waiting in both queues; posting threads read the
     // counts unlocked, so the sum may lag by the posts in flight.
     bool HasRoom() const
@@ -113,6 +131,14 @@ private:
     void CountSystem(int delta)
     {
         system_.store(system_.load(std::memory_order_relaxed) + size_t(delta), std::memory_order_relaxed);
+        UpdateFastLimit();
+    }
+    // The ring's length, or less if the capacity ends first.  Posts from
+    // other threads do not lower it: a local post that does not see them
+    // treats them as still in flight, as a posting thread may.
+    void UpdateFastLimit()
+    {
+        fast_limit_ = std::min(mask_ + 1, size_t(capacity_) + system_.load(std::memory_order_relaxed));
     }
     void Push(Entry entry)
     {
@@ -136,6 +162,7 @@ private:
     // Looper thread only, but for size_ and system_, which posting threads read.
     std::unique_ptr<uint64_t[]> ring_;  // Entry values
     size_t mask_;                       // the ring's length less one
+    size_t fast_limit_;                 // see UpdateFastLimit()
     size_t head_ = 0;
     std::atomic<size_t> size_{0};
     std::atomic<size_t> system_{0};  // the system messages among size_
@@ -153,7 +180,8 @@ private:
     std::atomic<size_t> remote_program_{0};  // program messages in remote_, written under mutex_
     bool sleeping_ = false;
     bool closed_ = false;
-    std::atomic<bool> pending_{false};
+
+    Attention attention_;
 };
 
 }  // namespace kit

@@ -92,6 +92,26 @@ TEST(Port, RefusesProgramMessagesBeyondItsCapacity)
     }
 }
 
+// System messages taken out of the ring take their exemption with them.
+TEST(Port, SystemMessagesTakenLeaveNoRoomBehind)
+{
+    Port port(4);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(port.PostLocal('SYS', Sender::kSystem), B_OK);
+    for (int n = 0; n < 4; ++n)
+        ASSERT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+    EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+    BMessage message;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(port.Next(message));
+        ASSERT_EQ(message.what, uint32('SYS'));
+        EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+    }
+    ASSERT_TRUE(port.Next(message));
+    EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+    EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+}
+
 // The ring grows past its first size without losing or reordering anything.
 TEST(Port, KeepsEverythingAcrossGrowth)
 {

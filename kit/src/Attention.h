@@ -1,0 +1,38 @@
+// What a busy looper has to look up from its messages for, kept in one word
+// so that the loop tests all of it with one load per message: posts from
+// other threads waiting to be taken into its ring, threads waiting for its
+// lock, and its own decision to quit.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <atomic>
+
+namespace kit {
+
+class Attention {
+public:
+    bool Any() const { return word_.load(std::memory_order_acquire) != 0; }
+
+    // Set by a posting thread under the port's mutex, after its message.
+    bool RemotePosts() const { return (word_.load(std::memory_order_acquire) & kRemotePosts) != 0; }
+    void RaiseRemotePosts() { word_.fetch_or(kRemotePosts, std::memory_order_release); }
+    void ClearRemotePosts() { word_.fetch_and(~kRemotePosts, std::memory_order_relaxed); }
+
+    // The looper's thread only; never cleared, since the loop ends.
+    void RaiseQuit() { word_.fetch_or(kQuit, std::memory_order_relaxed); }
+
+    uint32 Waiters() const { return word_.load(std::memory_order_relaxed) >> kWaiterShift; }
+    void AddWaiter() { word_.fetch_add(kOneWaiter, std::memory_order_relaxed); }
+    void RemoveWaiter() { word_.fetch_sub(kOneWaiter, std::memory_order_relaxed); }
+
+private:
+    static constexpr uint32 kRemotePosts = 1;
+    static constexpr uint32 kQuit = 2;
+    static constexpr int kWaiterShift = 2;
+    static constexpr uint32 kOneWaiter = 1u << kWaiterShift;
+
+    std::atomic<uint32> word_{0};
+};
+
+}  // namespace kit
