@@ -25,5 +25,5 @@ inline void HandleRound(BWindow* window, BMessage* message, float& parameter, St
     if (!(parameter < curves::kFigureLimit))
         return;
     step(parameter);
-    window->PostMessage(message->what);
+    window->PostMessage(ROUND_MSG);
 }

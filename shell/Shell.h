@@ -15,7 +15,13 @@
 #include <View.h>
 #include <Window.h>
 
+#if CURVES_VIEW_DRAW_IT
 class SView : public BView {
+#else
+// Nothing derives from the view of an animation, so the drawing calls of its
+// every step need no virtual dispatch.
+class SView final : public BView {
+#endif
 public:
     explicit SView(BRect frame);
 
