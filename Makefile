@@ -7,8 +7,9 @@ BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
 TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick \
               desktop-file-utils man-db lintian dpkg-dev valgrind
 
-# The peers the benchmarks compare the kit with.
-BENCH_DEPS := libbenchmark-dev libasio-dev libglib2.0-dev qtbase5-dev
+# The peers the benchmarks compare the kit with, and the X server the SDL
+# display is timed on.
+BENCH_DEPS := libbenchmark-dev libasio-dev libglib2.0-dev qtbase5-dev xvfb xdotool
 
 PRESET ?= default
 BUILD  := build/$(PRESET)

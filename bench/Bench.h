@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -38,6 +40,26 @@ public:
 private:
     std::atomic<uint32_t> generation_{0};
 };
+
+// The single-threaded measurements (the bare steps, the chains, the
+// programs' figures) run on one CPU: the same for a figure and for its
+// reference, so that the host's other work on other CPUs stays out of their
+// ratio.  It is CURVES_BENCH_CPU, or else the last CPU the driver may use.
+// While a Pinned lives, the calling thread runs there, and so does every
+// thread and process it starts meanwhile, for their whole lives.
+class Pinned {
+public:
+    Pinned();
+    ~Pinned();
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+
+private:
+    cpu_set_t before_;
+    bool pinned_ = false;
+};
+// The CPU, or -1 when none could be chosen.
+int MeasuringCpu();
 
 // Ends the kit's loopers and windows that the benchmarks started.
 void StopKitBenchmarks();

@@ -17,6 +17,8 @@ constexpr int kSweepPresses = 100;
 void TimeRuns(benchmark::State& state, const std::string& program, const std::string& name,
             const std::string& script, double steps)
 {
+    // The child inherits the CPU.
+    const Pinned pinned;
     const std::string path = WriteScratch(name + ".script", script);
     for (auto _ : state) {
         const ChildRun run = RunProgram(program, path);

@@ -224,6 +224,8 @@ W& TheWindow()
 
 void EmptyChain(benchmark::State& state)
 {
+    // The looper's thread, started at the first call, inherits the CPU.
+    const Pinned pinned;
     static ChainLooper* looper = Start(new ChainLooper());
     for (auto _ : state)
         looper->RunChain(kChainLength);
@@ -233,6 +235,7 @@ void EmptyChain(benchmark::State& state)
 template <class Draw>
 void WindowSlices(benchmark::State& state)
 {
+    const Pinned pinned;
     auto& window = TheWindow<StepWindow<Draw>>();
     for (auto _ : state)
         window.RunSlice(kSliceSteps);

@@ -299,6 +299,25 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     figure("figure/lines", "curve-lines", "curve-lines: whole figure", lines, "lines", 1.2,
            "press 30 40, release 75 75, wait idle; (wall time - start-up) / 10,552,838");
 
+    // The same figure on both displays, timed by watching the window's
+    // thread from outside.
+    const Result* watched_headless = results.Find("watched/dots_headless");
+    const Result* watched_sdl = results.Find("watched/dots_sdl");
+    table.Row("curve-dots: figure on the headless display, watched", ns(watched_headless),
+              watched_headless ? "1.00" : "-",
+              watched_headless ? "press 30 40 from the script; the window thread's stretch of running, sampled "
+                                 "every 200 us from /proc; reference for the SDL display"
+                               : missing("watched/dots_headless"));
+    std::string sdl_notes = missing("watched/dots_sdl");
+    if (watched_sdl) {
+        sdl_notes = "a real click at (30, 40) through xdotool; timed like the row above";
+        if (watched_headless)
+            sdl_notes += "; target <= 1.05: " +
+                         std::string(Verdict(watched_sdl->NsPerStep() <= 1.05 * watched_headless->NsPerStep()));
+    }
+    table.Row("curve-dots: figure on the SDL display under Xvfb, watched", ns(watched_sdl),
+              ratio(watched_sdl, watched_headless), sdl_notes);
+
     for (const AllocationCount& a : allocations) {
         const std::string what = "allocations per step: " + a.program;
         if (!a.error.empty()) {

@@ -35,6 +35,7 @@ struct DotsHandler {
 
 void EmptyChain(benchmark::State& state)
 {
+    const Pinned pinned;
     asio::io_context context;
     for (auto _ : state) {
         uint64_t remaining = kChainLength;
@@ -47,6 +48,7 @@ void EmptyChain(benchmark::State& state)
 
 void DotsChain(benchmark::State& state)
 {
+    const Pinned pinned;
     asio::io_context context;
     Buffer buffer;
     Figure figure = OpaqueFigure();

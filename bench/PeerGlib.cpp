@@ -62,6 +62,7 @@ struct Loop {
 
 void EmptyChain(benchmark::State& state)
 {
+    const Pinned pinned;
     Loop loop;
     Chain chain(loop.context, loop.loop);
     for (auto _ : state) {
@@ -74,6 +75,7 @@ void EmptyChain(benchmark::State& state)
 
 void DotsChain(benchmark::State& state)
 {
+    const Pinned pinned;
     Loop loop;
     Buffer buffer;
     Chain chain(loop.context, loop.loop);

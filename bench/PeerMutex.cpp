@@ -52,6 +52,7 @@ constexpr uint32_t kStep = 1;
 
 void EmptyChain(benchmark::State& state)
 {
+    const Pinned pinned;
     MutexQueue queue;
     for (auto _ : state) {
         uint64_t remaining = kChainLength;
@@ -68,6 +69,7 @@ void EmptyChain(benchmark::State& state)
 
 void DotsChain(benchmark::State& state)
 {
+    const Pinned pinned;
     MutexQueue queue;
     Buffer buffer;
     Figure figure = OpaqueFigure();

@@ -59,6 +59,7 @@ private:
 
 void EmptyChain(benchmark::State& state)
 {
+    const Pinned pinned;
     Application();
     Chain chain(false);
     for (auto _ : state) {
@@ -70,6 +71,7 @@ void EmptyChain(benchmark::State& state)
 
 void DotsChain(benchmark::State& state)
 {
+    const Pinned pinned;
     Application();
     Chain chain(true);
     chain.figure = OpaqueFigure();

@@ -25,6 +25,7 @@ namespace {
 template <void (*Step)(Figure&, Buffer&)>
 void Slices(benchmark::State& state)
 {
+    const Pinned pinned;
     Buffer buffer;
     benchmark::DoNotOptimize(buffer.pixels.data());
     Figure figure = OpaqueFigure();
