@@ -34,11 +34,11 @@ uint32 Port::Store(const BMessage& message)
         return kNoSlot;
     if (free_slots_.empty()) {
         pool_.push_back(message);
-        return static_cast<uint32>(pool_.size() - 1);
+        return static_cast<uint32>(pool_.size());
     }
     const uint32 slot = free_slots_.back();
     free_slots_.pop_back();
-    pool_[slot] = message;
+    pool_[slot - 1] = message;
     return slot;
 }
 
@@ -52,7 +52,7 @@ bool Port::TakeStored(Entry entry, BMessage& out)
         out.MakeEmpty();
         return true;
     }
-    out = pool_[slot];
+    out = pool_[slot - 1];
     free_slots_.push_back(slot);
     return true;
 }
@@ -108,7 +108,7 @@ void Port::Drain()
         const uint32 data = remote.data & ~kSystemBit;
         if (system)
             CountSystem(+1);
-        Push({remote.what, system | (data == kNoSlot ? kNoSlot : Store(taken_data_[data]))});
+        Push({remote.what, system | (data == kNoSlot ? kNoSlot : Store(taken_data_[data - 1]))});
     }
     taken_.clear();
     taken_data_.clear();
@@ -135,8 +135,8 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Sender sender)
     const uint32 system = sender == Sender::kSystem ? kSystemBit : 0;
     Remote remote{what, system | kNoSlot};
     if (message && !message->IsEmpty()) {
-        remote.data = system | static_cast<uint32>(remote_data_.size());
         remote_data_.push_back(*message);
+        remote.data = system | static_cast<uint32>(remote_data_.size());
     }
     remote_.push_back(remote);
     if (!system)

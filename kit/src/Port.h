@@ -75,12 +75,13 @@ public:
         const size_t size = size_.load(std::memory_order_relaxed);
         if (size == 0)
             return false;
-        const Entry entry = std::bit_cast<Entry>(ring_[head_]);
+        const uint64_t entry = ring_[head_];
         head_ = (head_ + 1) & mask_;
         size_.store(size - 1, std::memory_order_relaxed);
-        if (entry.slot != kNoSlot) [[unlikely]]
-            return TakeStored(entry, out);
-        out.what = entry.what;
+        // Anything but a program's message with only a code has a slot.
+        if (entry > UINT32_MAX) [[unlikely]]
+            return TakeStored(std::bit_cast<Entry>(entry), out);
+        out.what = static_cast<uint32>(entry);
         out.MakeEmpty();
         return true;
     }
@@ -104,18 +105,20 @@ public:
     Attention& AttentionWord() { return attention_; }
 
 private:
-    static constexpr uint32 kNoSlot = 0x7fffffff;
+    // Slots and remote data are numbered from 1, so that a program's message
+    // with only a code is its code, zero-extended.
+    static constexpr uint32 kNoSlot = 0;
     static constexpr uint32 kSystemBit = 0x80000000;
 
     // A program's message with only a code has slot kNoSlot exactly: the one
     // case Next() handles inline.
     struct Entry {
         uint32 what;
-        uint32 slot;  // index into the pool, or kNoSlot; kSystemBit for a system message
+        uint32 slot;  // 1 + index into the pool, or kNoSlot; kSystemBit for a system message
     };
     struct Remote {
         uint32 what;
-        uint32 data;  // index into remote_data_, or kNoSlot; kSystemBit likewise
+        uint32 data;  // 1 + index into remote_data_, or kNoSlot; kSystemBit likewise
     };
 
     bool RemotePending() const { return attention_.RemotePosts(); }
