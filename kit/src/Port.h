@@ -45,10 +45,10 @@ public:
     status_t PostLocal(uint32 what, Sender sender)
     {
         // Anything out of the ordinary (other threads' posts to take in
-        // first, a system message, a full ring) goes the long way, so that
-        // this path calls nothing and needs no stack frame.
-        // Below fast_limit_ the ring has a free entry and the capacity room
-        // for one more program message.
+        // first, a system message, a full ring or capacity) goes the long
+        // way, so that this path calls nothing and needs no stack frame.
+        // Below fast_limit_ the ring has a free entry and the capacity has
+        // room for one more program message.
         const size_t size = size_.load(std::memory_order_relaxed);
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalSlowly(what, sender);
@@ -111,7 +111,7 @@ private:
     static constexpr uint32 kSystemBit = 0x80000000;
 
     // A program's message with only a code has slot kNoSlot exactly: the one
-    // case Next() handles inline.
+    // case NextOfRing() handles inline.
     struct Entry {
         uint32 what;
         uint32 slot;  // 1 + index into the pool, or kNoSlot; kSystemBit for a system message
