@@ -42,14 +42,14 @@ std::optional<uint64_t> CpuNanoseconds(pid_t pid, const std::string& tid)
     return std::nullopt;
 }
 
-// Watches the threads of `pid` until one has run for a stretch and then
-// stayed quiet for kQuiet, or the process has ended; the stretch's length
-// in seconds, or an error.
 struct Stretch {
     double seconds = 0;
     std::string error;
 };
 
+// Watches the threads of `pid` until one has run for a stretch and then
+// stayed quiet for kQuiet, or the process has ended; the longest stretch's
+// length in seconds, or an error.
 Stretch WatchBusiestStretch(pid_t pid)
 {
     struct Track {
