@@ -5,6 +5,8 @@
 #include <AppDefs.h>
 
 #include <atomic>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,25 @@ std::unique_ptr<Display> OpenDisplay()
 }
 
 }  // namespace
+
+double MessageRate()
+{
+    static const double rate = [] {
+        const char* text = std::getenv("CURVES_RATE");
+        if (text == nullptr || *text == '\0')
+            return 0.0;
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (*end != '\0' || !(value >= 0) || !std::isfinite(value) || std::isspace(static_cast<unsigned char>(*text))) {
+            std::fprintf(stderr, "curves: CURVES_RATE must be a number of messages a second, 0 or more, not \"%s\"\n",
+                         text);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        return value;
+    }();
+    return rate;
+}
 
 Display& TheDisplay()
 {

@@ -18,6 +18,11 @@ class Display;
 // here, with one line on stderr and exit status 1.
 Display& TheDisplay();
 
+// CURVES_RATE: the program messages a window handles a second at most, or
+// 0 for no limit.  A value that is not a number ends the process with one
+// line on stderr and exit status 1.
+double MessageRate();
+
 void SetApplication(std::shared_ptr<LooperCore> app);
 void AddWindow(std::shared_ptr<WindowCore> window);
 void AdoptThread(std::thread thread);

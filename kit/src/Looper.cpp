@@ -101,10 +101,10 @@ void BLooper::EndLoop()
 
 // The loop keeps the lock while there is work, lets other threads have it
 // between two messages when they ask, and gives it up only to sleep.  All
-// three things that call for more than taking the next message (the loop
-// ending, a thread waiting for the lock, posts from other threads) raise
-// the attention word, so a busy loop tests one word per message.  It
-// returns with the lock held and the port closed.
+// four things that call for more than taking the next message (the loop
+// ending, a thread waiting for the lock, posts from other threads, a pace
+// to keep) raise the attention word, so a busy loop tests one word per
+// message.  It returns with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
@@ -119,8 +119,21 @@ void BLooper::Loop()
                 break;
             core.lock.LetWaitersIn();
             core.port.TakeInRemote();
+            if (attention.Paced()) {
+                kit::Port::Clock::time_point wake;
+                if (core.port.NextPaced(message, &wake)) {
+                    DispatchMessage(&message, this);
+                } else {
+                    const int depth = core.lock.ReleaseAll();
+                    core.port.Wait(wake);
+                    core.lock.Reacquire(depth);
+                }
+                continue;
+            }
         }
         if (!core.port.NextOfRing(message)) {
+            if (!core.port.Empty())
+                continue;
             const int depth = core.lock.ReleaseAll();
             core.port.Wait();
             core.lock.Reacquire(depth);

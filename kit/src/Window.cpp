@@ -51,6 +51,8 @@ void BWindow::Show()
     shown_ = true;
     kit::Display& display = kit::TheDisplay();
     auto core = std::static_pointer_cast<kit::WindowCore>(Core());
+    if (const double rate = kit::MessageRate(); rate > 0)
+        core->port.SetRate(rate, true);
     kit::AddWindow(core);
     display.Attach(core);
     kit::AdoptThread(std::thread([this, &display, core] {

@@ -5,6 +5,7 @@
 // pixels are included; everything is clipped.
 #include "Canvas.h"
 #include "HiddenWindow.h"
+#include "TestName.h"
 
 #include <View.h>
 #include <Window.h>
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <set>
@@ -146,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(Canvas, PointTest,
                                          PointCase{149.5f, 150}, PointCase{150.49f, 150},
                                          PointCase{-0.50000006f, -1}, PointCase{150.5f, 151},
                                          // The largest double below a half: v + 0.5 would round to 1.
-                                         PointCase{0.49999999999999994, 0}, PointCase{1.4999999999999998, 1}));
+                                         PointCase{0.49999999999999994, 0}, PointCase{1.4999999999999998, 1}),
+                         [](const testing::TestParamInfo<PointCase>& info) {
+                             char text[64];
+                             std::snprintf(text, sizeof text, "%.17g to %lld", info.param.v,
+                                           static_cast<long long>(info.param.pixel));
+                             return curves::test::TestName(text);
+                         });
 
 TEST(Canvas, PointsOffTheClipOrNotNumbersDrawNothing)
 {

@@ -176,8 +176,9 @@ TEST(Port, RefusesEverythingOnceClosed)
     EXPECT_EQ(system, B_BAD_PORT_ID);
 }
 
-// A looper's thread over a port: takes everything, sleeps when there is
-// nothing, ends at 'STOP'.  `gate` holds it inside a message.
+// A looper's thread over a port, as BLooper runs it: takes everything,
+// keeps the pace when there is one, sleeps when there is nothing, ends at
+// 'STOP'.  `gate` holds it inside a message.
 class LooperThread {
 public:
     explicit LooperThread(Port& port) : port_(port)
@@ -185,16 +186,18 @@ public:
         thread_ = std::thread([this] {
             BMessage message;
             for (;;) {
-                while (port_.Next(message)) {
-                    if (message.what == 'STOP') {
-                        port_.Close();
-                        return;
-                    }
-                    while (message.what == 'GATE' && gate_.load())
-                        std::this_thread::yield();
-                    ++handled_;
+                Port::Clock::time_point wake;
+                if (!port_.Next(message, &wake)) {
+                    port_.Wait(wake);
+                    continue;
                 }
-                port_.Wait();
+                if (message.what == 'STOP') {
+                    port_.Close();
+                    return;
+                }
+                while (message.what == 'GATE' && gate_.load())
+                    std::this_thread::yield();
+                ++handled_;
             }
         });
     }
@@ -235,6 +238,163 @@ TEST(Port, WaitIdleTimesOutWhileAMessageIsBeingHandled)
     looper.gate_ = false;
     EXPECT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
     EXPECT_EQ(looper.handled_.load(), 1);
+}
+
+// Paced, a port lets system messages pass at once and holds program
+// messages, in their order, until their turn: here until a step lets them
+// through, or the hold is lifted.
+TEST(Port, HoldsProgramMessagesInOrderAndLetsSystemMessagesPass)
+{
+    Port port(100);
+    Port::Clock::time_point wake;
+    BMessage message;
+    port.Step(0);
+    PostFromAnotherThread(port, 'P1', Sender::kProgram);
+    PostFromAnotherThread(port, 'P2', Sender::kProgram);
+    PostFromAnotherThread(port, 'S1', Sender::kSystem);
+    ASSERT_TRUE(port.Next(message, &wake));
+    EXPECT_EQ(message.what, uint32('S1'));
+    EXPECT_TRUE(port.AttentionWord().Paced());
+    port.PostLocal('P3', Sender::kProgram);
+    EXPECT_FALSE(port.Next(message, &wake));
+    EXPECT_EQ(wake, Port::Clock::time_point::max()) << "a hold has no next turn";
+
+    port.Step(1);
+    ASSERT_TRUE(port.Next(message, &wake));
+    EXPECT_EQ(message.what, uint32('P1'));
+    EXPECT_FALSE(port.Next(message, &wake));
+
+    port.SetRate(0);
+    std::vector<uint32> rest;
+    while (port.Next(message, &wake))
+        rest.push_back(message.what);
+    EXPECT_EQ(rest, (std::vector<uint32>{'P2', 'P3'}));
+    EXPECT_FALSE(port.AttentionWord().Paced()) << "a port with nothing held and no rate is not paced";
+}
+
+// A rate spaces program messages by its interval: with 0.001 a second, the
+// first comes at once only when asked for, and the next not for 1000 s.
+TEST(Port, RateSpacesProgramMessages)
+{
+    for (const bool at_once : {true, false}) {
+        SCOPED_TRACE(at_once ? "first at once" : "first after an interval");
+        Port port(100);
+        port.SetRate(0.001, at_once);
+        PostFromAnotherThread(port, 'P1', Sender::kProgram);
+        PostFromAnotherThread(port, 'P2', Sender::kProgram);
+        Port::Clock::time_point wake;
+        BMessage message;
+        const auto before = Port::Clock::now();
+        if (at_once) {
+            ASSERT_TRUE(port.Next(message, &wake));
+            EXPECT_EQ(message.what, uint32('P1'));
+        }
+        EXPECT_FALSE(port.Next(message, &wake));
+        EXPECT_GE(wake - before, std::chrono::seconds(1000));
+        EXPECT_LE(wake - Port::Clock::now(), std::chrono::seconds(1000));
+    }
+}
+
+// Held messages still count against the capacity.
+TEST(Port, HeldMessagesCountAgainstTheCapacity)
+{
+    Port port(3);
+    port.Step(0);
+    for (int n = 0; n < 3; ++n)
+        PostFromAnotherThread(port, 'P', Sender::kProgram);
+    Port::Clock::time_point wake;
+    BMessage message;
+    ASSERT_FALSE(port.Next(message, &wake));
+    status_t status = B_OK;
+    PostFromAnotherThread(port, 'P', Sender::kProgram, &status);
+    EXPECT_EQ(status, B_WOULD_BLOCK);
+    EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
+    EXPECT_EQ(port.PostLocal(BMessage('P'), Sender::kProgram), B_WOULD_BLOCK);
+    port.Step(1);
+    ASSERT_TRUE(port.Next(message, &wake));
+    EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
+}
+
+// A looper that holds messages is not idle; a step lets exactly its count
+// through and WaitStepped() returns once they are handled.
+TEST(Port, WaitIdleAndWaitSteppedOnAHeldLooper)
+{
+    Port port(100);
+    LooperThread looper(port);
+    looper.gate_ = false;
+    port.Step(0);
+    for (int n = 0; n < 5; ++n)
+        ASSERT_EQ(port.Post('M', Sender::kProgram), B_OK);
+    EXPECT_FALSE(port.WaitIdle(Port::Clock::now() + 50ms));
+    port.Step(3);
+    ASSERT_TRUE(port.WaitStepped(Port::Clock::now() + 30s));
+    EXPECT_EQ(looper.handled_.load(), 3);
+    port.SetRate(0);
+    ASSERT_TRUE(port.WaitIdle(Port::Clock::now() + 30s));
+    EXPECT_EQ(looper.handled_.load(), 5);
+}
+
+BMessage Move(float x)
+{
+    BMessage move('MOVE');
+    move.AddFloat("x", x);
+    return move;
+}
+
+float XOf(const BMessage& message)
+{
+    float x = -1;
+    message.FindFloat("x", &x);
+    return x;
+}
+
+// Input is bounded: a full queue refuses a try and makes a waiting post
+// wait until the looper takes a message.  A move right after a move replaces
+// it, full queue or not.
+TEST(Port, InputWaitsForRoomAndMovesMerge)
+{
+    Port port(10);
+    for (uint32 n = 0; n < Port::kInputCapacity; ++n)
+        ASSERT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_OK);
+    EXPECT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_WOULD_BLOCK);
+    EXPECT_EQ(port.Post('KIT', Sender::kSystem), B_OK) << "the kit's own messages are always taken";
+    EXPECT_EQ(port.PostInput(Move(1), Port::Input::kTry, true), B_WOULD_BLOCK);
+
+    status_t waited = B_ERROR;
+    std::thread poster([&] { waited = port.PostInput(BMessage('LAST'), Port::Input::kWait); });
+    std::vector<uint32> codes;
+    BMessage message;
+    while (codes.empty() || codes.back() != 'LAST') {
+        if (port.Next(message))
+            codes.push_back(message.what);
+        else
+            port.Wait();
+    }
+    poster.join();
+    EXPECT_EQ(waited, B_OK);
+    EXPECT_EQ(codes.size(), Port::kInputCapacity + 2);
+
+    ASSERT_EQ(port.PostInput(Move(1), Port::Input::kTry, true), B_OK);
+    ASSERT_EQ(port.PostInput(Move(2), Port::Input::kTry, true), B_OK);
+    ASSERT_EQ(port.PostInput(BMessage('DOWN'), Port::Input::kTry), B_OK);
+    ASSERT_EQ(port.PostInput(Move(3), Port::Input::kTry, true), B_OK);
+    std::vector<std::pair<uint32, float>> got;
+    while (port.Next(message))
+        got.emplace_back(message.what, XOf(message));
+    EXPECT_EQ(got, (std::vector<std::pair<uint32, float>>{{'MOVE', 2}, {'DOWN', -1}, {'MOVE', 3}}));
+}
+
+// Closing the port wakes a post that waits for room.
+TEST(Port, CloseWakesAWaitingInputPost)
+{
+    Port port(10);
+    for (uint32 n = 0; n < Port::kInputCapacity; ++n)
+        ASSERT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_OK);
+    status_t waited = B_OK;
+    std::thread poster([&] { waited = port.PostInput(BMessage('LAST'), Port::Input::kWait); });
+    port.Close();
+    poster.join();
+    EXPECT_EQ(waited, B_BAD_PORT_ID);
 }
 
 }  // namespace

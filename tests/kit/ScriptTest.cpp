@@ -1,5 +1,6 @@
 // The headless display's script parser, one line at a time.
 #include "Script.h"
+#include "TestName.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@ struct Valid {
     Command want;
 };
 
-Command Make(Op op, std::vector<float> v = {}, uint32_t code = 0, double seconds = 0, std::string path = {})
+Command Make(Op op, std::vector<float> v = {}, uint32_t code = 0, double seconds = 0, std::string path = {},
+             uint32_t count = 0)
 {
     Command c;
     c.op = op;
+    c.count = count;
     for (size_t n = 0; n < v.size(); ++n)
         c.v[n] = v[n];
     c.code = code;
@@ -44,6 +47,7 @@ TEST_P(ValidLineTest, Parses)
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(got.v[n], c.want.v[n]) << c.line << " number " << n;
     EXPECT_EQ(got.code, c.want.code) << c.line;
+    EXPECT_EQ(got.count, c.want.count) << c.line;
     EXPECT_DOUBLE_EQ(got.seconds, c.want.seconds) << c.line;
     EXPECT_EQ(got.path, c.want.path) << c.line;
 }
@@ -75,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Valid{"  \tpress\t1   2  ", Make(Op::kPress, {1, 2})},
                     Valid{"press 1 2 # the first", Make(Op::kPress, {1, 2})},
                     Valid{"press 1 2\r", Make(Op::kPress, {1, 2})},
-                    Valid{"post ABCD#x", Make(Op::kPost, {}, 'ABCD')}));
+                    Valid{"post ABCD#x", Make(Op::kPost, {}, 'ABCD')},
+                    Valid{"rate 0", Make(Op::kRate, {0})}, Valid{"rate 2.5", Make(Op::kRate, {2.5f})},
+                    Valid{"step 0", Make(Op::kStep)}, Valid{"step 1000000000", Make(Op::kStep, {}, 0, 0, {}, 1000000000)}),
+    [](const testing::TestParamInfo<Valid>& info) { return curves::test::TestName(info.param.line); });
 
 TEST(Script, BlankLinesAndCommentsAreSkipped)
 {
@@ -114,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         "post", "post ROU", "post ROUND", "post ROU N", "post ROU\x01", "post RO\xc3\xa9", "post ROUN ROUN",
         // Waits.
         "wait", "wait soon", "wait -1", "wait nan", "wait inf", "wait 1e12", "wait 1 2", "wait idle 0",
-        "wait idle -1", "wait idle nan", "wait idle inf", "wait idle 1e9", "wait idle x", "wait idle 1 2"));
+        "wait idle -1", "wait idle nan", "wait idle inf", "wait idle 1e9", "wait idle x", "wait idle 1 2",
+        // Paces.
+        "rate", "rate -1", "rate x", "rate 1 2", "rate inf", "step", "step -1", "step 1.5", "step 1e10", "step x",
+        "step 1 2"),
+    [](const testing::TestParamInfo<std::string>& info) { return curves::test::TestName(info.param); });
 
 TEST(Script, ErrorsNameWhatIsWrong)
 {

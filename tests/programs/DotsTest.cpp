@@ -50,9 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OnePress{"Press", "press 30 40\n", "press 30 40", 30, 40, 150, 150},
                     // Frequencies 0 and 0: every dot on the middle of the bottom edge.
                     OnePress{"PressAtTopLeftCorner", "press 0 0\n", "press 0 0", 0, 0, 150, 150},
-                    // The figure goes on at the size it started with.
-                    OnePress{"ResizedWhileRunning", "press 30 40\nwait 10\nresize 300 200\n", "press 30 40", 30, 40,
-                             300, 200}),
+                    // The figure goes on at the size it started with.  Its
+                    // steps are held (`step`) so that the resize comes after
+                    // exactly 100 dots, and let go (`rate 0`) after it.
+                    OnePress{"ResizedWhileRunning", "step 0\npress 30 40\nstep 100\nresize 300 200\nrate 0\n",
+                             "press 30 40", 30, 40, 300, 200}),
     [](const testing::TestParamInfo<OnePress>& info) { return std::string(info.param.name); });
 
 // Before any press the figure state is the initial one: bounds (0, 0, -1, -1)
@@ -81,22 +83,26 @@ TEST(CurveDots, RoundMessageBeforeAnyPressRunsToTheLimitOutsideTheView)
 
 // Each press during a running figure restarts it and adds a chain; the
 // chains all step the newest figure, which therefore gets every dot, and
-// they all end at the limit, so the window goes idle.
+// they all end at the limit, so the window goes idle.  The steps are held
+// and let through a known number at a time, so the presses come exactly
+// 1000 and 2000 messages in.
 TEST(CurveDots, PressesDuringAFigureRestartItAndAllChainsEnd)
 {
     const RunResult run = RunProgram(
-        "curve-dots", std::string("record\npress 30 40\nwait 10\npress 31 41\nwait 10\npress 32 42\n") + kWaitIdle +
-                          "digest\nclose\n");
+        "curve-dots",
+        std::string("record\nstep 0\npress 30 40\nstep 1000\npress 31 41\nstep 1000\npress 32 42\nrate 0\n") +
+            kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 4u) << run.out;
 
     // The first two figures were cut short; what they drew is the start of
-    // their own figure.
+    // their own figure: one dot per message, the second figure's messages
+    // shared between the two chains.
     const float k[3][2] = {{30, 40}, {31, 41}, {32, 42}};
     for (int n = 0; n < 2; ++n) {
         const Segment& s = segments[std::size_t(n) + 1];
-        ASSERT_LT(s.ops, kFigureSteps) << "press " << n + 2 << " came after the figure had ended";
+        EXPECT_EQ(s.ops, 1000u);
         Expected start;
         ExpectDots(k[n][0], k[n][1], 150, 150, {1, s.ops}, start);
         EXPECT_TRUE(SegmentIs(s, s.event, start));
@@ -109,21 +115,20 @@ TEST(CurveDots, PressesDuringAFigureRestartItAndAllChainsEnd)
 }
 
 // A message with another code advances the parameter too, and that step gets
-// no dot.  The five posts are queued behind the press before the press is
-// handled, so they take steps 1 to 5 and the press's own ROUND_MSG comes
-// after them.  Growing the window to 4000 x 4000 and erasing it keeps the
-// window busy for tens of milliseconds right before the press, which leaves
-// the script time to queue all five posts first.
+// no dot.  The five posts are held (`step 0`) while the press passes them,
+// so they wait ahead of the press's own ROUND_MSG; let go, they take steps
+// 1 to 5 and the figure's first dot is step 6.
 TEST(CurveDots, EveryOtherMessageUsesUpOneStep)
 {
-    std::string script = "record\nresize 4000 4000\nexpose 0 0 4000 4000\npress 30 40\n";
+    std::string script = "record\nstep 0\n";
     for (int n = 0; n < 5; ++n)
         script += "post ABCD\n";
+    script += "press 30 40\nrate 0\n";
     const RunResult run = RunProgram("curve-dots", script + kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Expected expected;
-    ExpectDots(30, 40, 4000, 4000, {6}, expected);
+    ExpectDots(30, 40, 150, 150, {6}, expected);
     ASSERT_EQ(expected.ops(), kFigureSteps - 5);
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 2u) << run.out;
@@ -148,16 +153,16 @@ TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
     EXPECT_TRUE(SegmentIs(segments[1], "press 30 40", expected));
 }
 
-// The close request is handled between two steps: the program ends long
-// before the figure could have, with status 0.  The figure's own running
-// time is the yardstick, measured here on the same machine.
+// The close request is handled between two steps: the program ends with
+// status 0 in the middle of a figure.  The figure's steps are held after
+// the first thousand, so it cannot end first on any machine.
 TEST(CurveDots, CloseDuringAFigureEndsTheProgramPromptly)
 {
-    const RunResult whole = RunProgram("curve-dots", std::string("press 30 40\n") + kWaitIdle + "close\n");
-    ASSERT_TRUE(ExitedCleanly(whole));
-    const RunResult cut = RunProgram("curve-dots", "press 30 40\nwait 10\nclose\n");
+    const RunResult cut = RunProgram("curve-dots", "record\nstep 0\npress 30 40\nstep 1000\ndigest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(cut));
-    EXPECT_LT(cut.seconds, whole.seconds / 2) << "a whole figure took " << whole.seconds << " s";
+    const std::vector<Segment> segments = ParseDigest(cut.out);
+    ASSERT_EQ(segments.size(), 2u) << cut.out;
+    EXPECT_EQ(segments[1].ops, 1000u);
 }
 
 }  // namespace

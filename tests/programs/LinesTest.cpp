@@ -50,9 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The extents are those at the release, not at the press.
         Gesture{"ResizedBetweenPressAndRelease", "press 30 40\nresize 300 200\nrelease 75 75\n", "release 75 75", 30,
                 40, 75, 75, 300, 200},
-        // A running figure keeps its extents.
-        Gesture{"ResizedWhileRunning", "press 30 40\nrelease 75 75\nwait 10\nresize 400 300\n", "release 75 75", 30,
-                40, 75, 75, 150, 150}),
+        // A running figure keeps its extents: the resize comes exactly 100
+        // lines in, its steps being held (`step`) until `rate 0`.
+        Gesture{"ResizedWhileRunning", "step 0\npress 30 40\nrelease 75 75\nstep 100\nresize 400 300\nrate 0\n",
+                "release 75 75", 30, 40, 75, 75, 150, 150}),
     [](const testing::TestParamInfo<Gesture>& info) { return std::string(info.param.name); });
 
 TEST(CurveLines, PressAloneStartsNothing)
@@ -67,12 +68,14 @@ TEST(CurveLines, PressAloneStartsNothing)
 
 // A press during a running figure turns its outer curve to the new
 // frequencies from the next step on; the release then restarts the figure
-// with a second chain, and the restarted figure is whole.
+// with a second chain, and the restarted figure is whole.  The steps are
+// let through a known number at a time: 1000 before the second press, 500
+// between it and its release.
 TEST(CurveLines, SecondGestureDuringAFigureRedirectsThenRestartsIt)
 {
     const RunResult run = RunProgram("curve-lines",
-                                     std::string("record\npress 30 40\nrelease 75 75\nwait 10\npress 33 44\nwait "
-                                                 "10\nrelease 66 77\n") +
+                                     std::string("record\nstep 0\npress 30 40\nrelease 75 75\nstep 1000\npress 33 "
+                                                 "44\nstep 500\nrelease 66 77\nrate 0\n") +
                                          kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::vector<Segment> segments = ParseDigest(run.out);
@@ -83,7 +86,8 @@ TEST(CurveLines, SecondGestureDuringAFigureRedirectsThenRestartsIt)
     // figure with the outer curve of the second press.
     const std::uint64_t n1 = segments[2].ops;
     const std::uint64_t n2 = segments[3].ops;
-    ASSERT_LT(n1 + n2, kFigureSteps) << "the first figure had ended before the second gesture";
+    ASSERT_EQ(n1, 1000u);
+    ASSERT_EQ(n2, 500u);
     Expected first;
     ExpectLines(30, 40, 75, 75, 150, 150, {1, n1}, first);
     EXPECT_TRUE(SegmentIs(segments[2], "release 75 75", first));

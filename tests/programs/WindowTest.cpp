@@ -49,9 +49,9 @@ TEST_P(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
 TEST_P(WindowTest, AQuitRequestFromAnotherProgramEndsTheRunLikeTheCloseBox)
 {
     const Program program = GetParam();
-    for (const char* pause : {"", "wait 100\n"}) {
+    for (const char* pause : {"", "wait idle\n"}) {
         for (int run_number = 0; run_number < 5; ++run_number) {
-            SCOPED_TRACE(*pause ? "after a pause" : "at once");
+            SCOPED_TRACE(*pause ? "once the window has handled it" : "at once");
             const RunResult run = RunProgram(program.name, std::string("post _QRQ\n") + pause +
                                                                "press 1 1\nrelease 1 1\nrecord\ninfo\ndigest\n");
             EXPECT_TRUE(ExitedCleanly(run));

@@ -32,17 +32,17 @@ struct ScriptError {
 
 void PrintTo(const ScriptError& e, std::ostream* out) { *out << e.name; }
 
-// What keeps each program busy for a while: a figure, or a queue of sweeps.
+// What keeps each program busy for good, however fast the machine: a figure
+// whose steps are held (`step 0`), or a message held behind a sweep.  Only
+// the end of the run can release them, so a run that ends at all did not
+// wait for them.
 std::string BusyPrefix(const std::string& program)
 {
     if (program == "curve-dots")
-        return "press 30 40\n";
+        return "step 0\npress 30 40\n";
     if (program == "curve-lines")
-        return "click 30 40\n";
-    std::string presses;
-    for (int n = 0; n < 100; ++n)
-        presses += "press " + std::to_string(30 + n) + " 40\n";
-    return presses;
+        return "step 0\nclick 30 40\n";
+    return "step 0\npress 30 40\npost BUSY\n";
 }
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
@@ -77,15 +77,14 @@ TEST_P(ScriptErrorTest, EndsAtOnceWithStatus2)
     const std::string prefix = busy ? BusyPrefix(program) : "";
     const std::string script = prefix + InScratch(c.script, scratch) + "\nsnapshot " +
                                (scratch / "after.png").string() + "\n";
-    const double bound = 5.0 * TimeScale();
-    const Exit exit = RunScript(program, script, scratch, 4 * bound);
+    const Exit exit = RunScript(program, script, scratch, kWatchdog * TimeScale());
 
     EXPECT_EQ(exit.status, 2) << Describe(exit);
     const std::string head = "script:" + std::to_string(Lines(prefix) + c.line) + ": ";
     EXPECT_EQ(exit.err.rfind(head, 0), 0u) << Describe(exit);
     EXPECT_NE(exit.err.find(InScratch(c.what, scratch)), std::string::npos) << Describe(exit);
     EXPECT_EQ(Lines(exit.err), 1) << Describe(exit);
-    EXPECT_LT(exit.seconds, bound) << Describe(exit);
+    EXPECT_FALSE(exit.timed_out) << Describe(exit);
     EXPECT_FALSE(fs::exists(scratch / "after.png")) << "a command after the bad one ran";
     if (device) {
         EXPECT_TRUE(IsCharDevice(scratch / "full")) << "the failed write removed the device it was given";
@@ -160,14 +159,13 @@ TEST(ForeignPosts, KitCodesAreJustMessages)
         for (const char* code : {"_KQT", "_MDN", "_MUP", "_MMV", "_WRS", "_UPD"}) {
             SCOPED_TRACE(std::string(program) + " given post " + code);
             Scratch scratch;
-            const double bound = 5.0 * TimeScale();
             const Exit exit = RunScript(program,
-                                        std::string("post ") + code + "\nwait 20\ninfo " +
+                                        std::string("post ") + code + "\nwait idle\ninfo " +
                                             (scratch / "info.txt").string() + "\nclose\n",
-                                        scratch, 2 * bound);
+                                        scratch, kWatchdog * TimeScale());
             EXPECT_EQ(exit.status, 0) << Describe(exit);
             EXPECT_EQ(exit.err, "") << Describe(exit);
-            EXPECT_LT(exit.seconds, bound) << Describe(exit);
+            EXPECT_FALSE(exit.timed_out) << Describe(exit);
             EXPECT_TRUE(fs::exists(scratch / "info.txt"));
         }
     }

@@ -16,6 +16,10 @@ namespace curves::reliability {
 // by it.
 int TimeScale();
 
+// How long a run that should end soon may take before it counts as hung:
+// a watchdog, far beyond what any machine needs, times TimeScale().
+inline constexpr double kWatchdog = 60;
+
 // A folder of its own, removed with everything in it.
 using Scratch = curves::test::ScratchDir;
 

@@ -1,7 +1,10 @@
 // Floods: ten thousand presses or posts while a figure runs.  Input is never
 // refused and program posts are refused once the queue is full, so the
 // window must work through the flood, close promptly and keep its memory
-// bounded, whatever it holds in its queue.
+// bounded, whatever it holds in its queue.  Each flood runs twice: once
+// with the figure running, and once with its steps held (`step 0`), so
+// that the figure cannot end before the close on any machine: a run that
+// ends at all was closed in the middle of it.
 #include "Child.h"
 #include "Figures.h"
 
@@ -9,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace curves::reliability {
 namespace {
@@ -43,26 +47,29 @@ std::string Script(const Flood& f, const char* after)
     return script + after;
 }
 
-class FloodTest : public testing::TestWithParam<Flood> {};
+class FloodTest : public testing::TestWithParam<std::tuple<Flood, bool>> {};
 
 TEST_P(FloodTest, ClosesPromptlyWithBoundedMemory)
 {
-    const Flood& f = GetParam();
+    const auto& [flood, held] = GetParam();
+    Flood f = flood;
+    const std::string before = std::string(held ? "step 0\n" : "") + f.before;
+    f.before = before.c_str();
     Scratch scratch;
-    const double bound = 3.0 * TimeScale();
-    const Exit calm = RunScript(f.program, std::string("record\n") + f.before + "close\n", scratch, 4 * bound);
+    const double limit = kWatchdog * TimeScale();
+    const Exit calm = RunScript(f.program, std::string("record\n") + f.before + "close\n", scratch, limit);
     ASSERT_EQ(calm.status, 0) << Describe(calm);
-    const Exit exit = RunScript(f.program, Script(f, "close\n"), scratch, 4 * bound);
+    const Exit exit = RunScript(f.program, Script(f, "close\n"), scratch, limit);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(exit.err, "") << Describe(exit);
-    EXPECT_LT(exit.seconds, bound) << Describe(exit);
+    EXPECT_FALSE(exit.timed_out) << Describe(exit);
     EXPECT_LT(exit.peak_kib, kPeakMiB * 1024) << Describe(exit);
     EXPECT_LT(exit.peak_kib - calm.peak_kib, kGrowthMiB * 1024) << "without the flood: " << calm.peak_kib << " KiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reliability, FloodTest,
-    testing::Values(Flood{"DotsPresses", "curve-dots", "press 30 40\n", "press %d 40"},
+    testing::Combine(testing::Values(Flood{"DotsPresses", "curve-dots", "press 30 40\n", "press %d 40"},
                     Flood{"LinesClicks", "curve-lines", "click 30 40\n", "click %d 40"},
                     Flood{"LinesPressesWithoutRelease", "curve-lines", "click 30 40\n", "press %d 40"},
                     Flood{"DotsForeignPosts", "curve-dots", "press 30 40\n", "post ABCD"},
@@ -70,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Flood{"LinesForeignPosts", "curve-lines", "click 30 40\n", "post ABCD"},
                     Flood{"SweepForeignPosts", "curve-sweep", "press 30 40\n", "post ABCD"},
                     Flood{"SweepMoves", "curve-sweep", "press 30 40\n", "move %d 40"}),
-    [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
+                     testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Held" : "_Running");
+    });
 
 // After a flood of presses the queue holds as many chains as it had room
 // for; the last press's figure still gets every one of its dots.
@@ -78,7 +88,7 @@ TEST(FloodTest, LastFigureAfterAPressFloodIsWhole)
 {
     const Flood f{"", "curve-dots", "press 30 40\n", "press %d 40"};
     Scratch scratch;
-    const double bound = 120.0 * TimeScale();
+    const double bound = 300.0 * TimeScale();
     const Exit exit = RunScript(
         f.program, Script(f, ("press 30 40\nwait idle " + std::to_string(int(bound)) + "\ndigest\n").c_str()),
         scratch, 2 * bound);

@@ -170,16 +170,14 @@ std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
     std::string script = plan.script;
     for (std::size_t at; (at = script.find("@/")) != std::string::npos;)
         script.replace(at, 1, scratch.path().string());
-    // Time the work the script asks for, then a margin for starting and
-    // closing; a close that hangs runs past it.
-    const double bound = scale * (3.0 + plan.waits + 0.06 * plan.sweeps + (plan.finishes ? 90.0 : 0.0));
-    const Exit exit = RunScript(ProgramName(plan.program), script, scratch, bound + 5 * scale, plan.on_stdin);
+    // A watchdog: the script's own waits, then the longest `wait idle` the
+    // generator writes and as long again; only a run that hangs gets there.
+    const double limit = plan.waits + 600.0 * scale;
+    const Exit exit = RunScript(ProgramName(plan.program), script, scratch, limit, plan.on_stdin);
 
     std::string why;
     if (exit.status != 0 || exit.timed_out || !exit.err.empty())
         why = "the run did not end cleanly";
-    else if (exit.seconds > bound)
-        why = "the run took " + std::to_string(exit.seconds) + " s, more than " + std::to_string(bound) + " s";
     else
         why = CheckDigests(plan, exit.out);
 

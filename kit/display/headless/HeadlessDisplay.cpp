@@ -219,7 +219,7 @@ private:
         if (!reader.error().empty())
             return Fail(number + 1, reader.error());
         if (!Stopping())
-            window_->port.Post(B_QUIT_REQUESTED, Sender::kSystem);
+            window_->port.PostInput(BMessage(B_QUIT_REQUESTED), Port::Input::kWait);
     }
 
     void Fail(int line, const std::string& what)
@@ -229,9 +229,11 @@ private:
         RequestExit(2);
     }
 
+    // Input waits while the window's queue of input is full, so a script
+    // of any length needs no more memory than that queue.
     bool Send(const BMessage& message, std::string* error)
     {
-        if (window_->port.Post(message, Sender::kSystem) == B_OK)
+        if (window_->port.PostInput(message, Port::Input::kWait, message.what == B_MOUSE_MOVED) == B_OK)
             return true;
         return Closed(error);
     }
@@ -273,7 +275,15 @@ private:
                 return Closed(error);
             return true;
         case Op::kWaitIdle:
-            return WaitIdle(c.seconds, error);
+            return WaitFor("wait idle", c.seconds, error,
+                           [this](auto deadline) { return window_->port.WaitIdle(deadline); });
+        case Op::kRate:
+            window_->port.SetRate(c.v[0]);
+            return true;
+        case Op::kStep:
+            window_->port.Step(c.count);
+            return WaitFor("step", script::kDefaultIdleWait, error,
+                           [this](auto deadline) { return window_->port.WaitStepped(deadline); });
         case Op::kWait: {
             std::unique_lock lock(mutex_);
             stop_.wait_for(lock, std::chrono::duration<double>(c.seconds), [this] { return stopping_; });
@@ -345,7 +355,10 @@ private:
         return error->empty();
     }
 
-    bool WaitIdle(double seconds, std::string* error)
+    // Waits in slices until `done` holds, so that a display that stops
+    // is not kept waiting.
+    template <class Done>
+    bool WaitFor(const char* what, double seconds, std::string* error, Done done)
     {
         using Clock = std::chrono::steady_clock;
         const auto deadline =
@@ -354,11 +367,11 @@ private:
             if (Stopping())
                 return false;
             const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
-            if (window_->port.WaitIdle(slice))
+            if (done(slice))
                 return true;
             if (Clock::now() >= deadline) {
                 char text[96];
-                std::snprintf(text, sizeof text, "wait idle: the window is still busy after %g s", seconds);
+                std::snprintf(text, sizeof text, "%s: the window is still busy after %g s", what, seconds);
                 *error = text;
                 return false;
             }

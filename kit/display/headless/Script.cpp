@@ -20,7 +20,7 @@ constexpr Word kWords[] = {
     {"move", Op::kMove, 2},     {"resize", Op::kResize, 2},   {"expose", Op::kExpose, 4},
     {"post", Op::kPost, 0},     {"wait", Op::kWait, 0},       {"record", Op::kRecord, 0},
     {"digest", Op::kDigest, 0}, {"snapshot", Op::kSnapshot, 0}, {"info", Op::kInfo, 0},
-    {"close", Op::kClose, 0},
+    {"rate", Op::kRate, 1},     {"step", Op::kStep, 0},       {"close", Op::kClose, 0},
 };
 
 std::vector<std::string_view> Split(std::string_view line)
@@ -96,6 +96,8 @@ Parsed ParseLine(std::string_view line)
             for (int n = 0; n < 2; ++n)
                 if (!(command.v[n] >= 0.0f && command.v[n] <= kMaxSize))
                     return Error("resize: sizes must lie between 0 and " + std::to_string(int(kMaxSize)));
+        if (word->op == Op::kRate && !(command.v[0] >= 0.0f))
+            return Error("rate: the number of messages a second must be 0 or more");
         if (word->op == Op::kExpose && (command.v[0] > command.v[2] || command.v[1] > command.v[3]))
             return Error("expose: the rectangle's right and bottom must not lie before its left and top");
         return {command, {}};
@@ -133,6 +135,14 @@ Parsed ParseLine(std::string_view line)
             return Error("wait: " + Quoted(words[1]) + " is not a number of milliseconds between 0 and " +
                          std::to_string(int(kMaxWait * 1000)));
         command.seconds = ms / 1000;
+        return {command, {}};
+    }
+    case Op::kStep: {
+        double count;
+        if (args != 1 || !Number(words[1], &count) || !(count >= 0) || count > kMaxStep ||
+            count != std::floor(count))
+            return Error("step: expected a whole number of messages from 0 to " + std::to_string(kMaxStep));
+        command.count = static_cast<uint32_t>(count);
         return {command, {}};
     }
     case Op::kSnapshot:

@@ -25,13 +25,16 @@ enum class Op {
     kDigest,    // digest [FILE]
     kSnapshot,  // snapshot FILE
     kInfo,      // info [FILE]
+    kRate,      // rate N
+    kStep,      // step N
     kClose,     // close
 };
 
 struct Command {
     Op op = Op::kClose;
-    float v[4] = {0, 0, 0, 0};  // coordinates, sizes or a rectangle
+    float v[4] = {0, 0, 0, 0};  // coordinates, sizes, a rectangle or a rate
     uint32_t code = 0;          // post
+    uint32_t count = 0;         // step
     double seconds = 0;         // wait idle, wait
     std::string path;           // digest, snapshot, info; empty for standard output
 };
@@ -41,6 +44,8 @@ inline constexpr float kMaxSize = 16383.0f;
 // The longest `wait idle` or `wait`, in seconds.
 inline constexpr double kMaxWait = 86400.0;
 inline constexpr double kDefaultIdleWait = 60.0;
+// The most messages one `step` lets through.
+inline constexpr uint32_t kMaxStep = 1000000000;
 
 struct Parsed {
     std::optional<Command> command;  // empty for a blank or comment line
