@@ -1,8 +1,9 @@
 // The curve and colour arithmetic shared by the three programs.
 //
 // Every operation is a pure function.  The wide format in which intermediates
-// are carried is a template parameter; `curves::Wide` picks the one the
-// programs use (double unless CURVES_WIDE_LONG_DOUBLE is defined).  Values are
+// are carried is a template parameter; the programs use double
+// (`curves::Wide`), and the tests check that long double gives the same
+// results.  Values are
 // narrowed to binary32 in exactly two places: the result of NextParameter and
 // each coordinate a point function returns.
 //
@@ -136,11 +137,7 @@ struct Arithmetic {
     static float NextParameter(float t) { return static_cast<float>(W(t) + W(kParameterStep)); }
 };
 
-#ifdef CURVES_WIDE_LONG_DOUBLE
-using Wide = long double;
-#else
 using Wide = double;
-#endif
 
 using Exact = Arithmetic<Wide>;
 

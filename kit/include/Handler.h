@@ -21,7 +21,6 @@ public:
     BLooper* Looper() const { return looper_; }
 
 protected:
-    friend class BLooper;
     friend class BWindow;
     BLooper* looper_ = nullptr;
 

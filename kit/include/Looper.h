@@ -18,7 +18,7 @@
 class BMessage;
 
 namespace kit {
-struct LooperCore;
+struct LooperShared;
 }
 
 class BLooper : public BHandler {
@@ -36,8 +36,8 @@ public:
     // Starts the looper's thread.  A looper is not running before this.
     virtual std::thread::id Run();
     // Called from the looper's thread: the loop ends after the current
-    // message and the looper is deleted.  From another thread: asks the
-    // looper to do so.
+    // message and the looper is deleted.  From another thread: the looper is
+    // made to do so at its next message, without being asked.
     virtual void Quit();
     virtual bool QuitRequested();
 
@@ -56,21 +56,21 @@ public:
     static BLooper* LooperForThisThread();
 
 protected:
-    BLooper(const char* name, std::shared_ptr<kit::LooperCore> core);
+    BLooper(const char* name, std::shared_ptr<kit::LooperShared> shared);
 
     // Runs the loop on the calling thread until the looper quits.
     void Loop();
     // Whether Quit() has ended the loop.
     bool Quitting() const { return quitting_; }
 
-    const std::shared_ptr<kit::LooperCore>& Core() const { return core_; }
+    // What the looper's thread shares with other threads.
+    kit::LooperShared& Shared() const { return *shared_; }
+    const std::shared_ptr<kit::LooperShared>& SharedPointer() const { return shared_; }
 
 private:
-    friend struct kit::LooperCore;
-
     void EndLoop();
 
-    std::shared_ptr<kit::LooperCore> core_;
+    std::shared_ptr<kit::LooperShared> shared_;
     std::atomic<std::thread::id> thread_id_{};
     bool quitting_ = false;
 };

@@ -15,7 +15,7 @@
 class BWindow;
 
 namespace kit {
-struct WindowCore;
+struct WindowShared;
 struct PixelRect;
 }
 
@@ -60,22 +60,29 @@ public:
 private:
     friend class BWindow;
 
-    [[gnu::noinline]] void StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p);
+    // The pixels of the window's canvas that the view may draw on: inclusive
+    // edges, and the same as doubles for the one-pixel path (left, top,
+    // right + 1, bottom + 1).
+    struct Clip {
+        int64 left = 0;
+        int64 top = 0;
+        int64 right = -1;
+        int64 bottom = -1;
+        double solid[4] = {0, 0, 0, 0};
+    };
+
+    [[gnu::noinline]] void StrokeEllipseUncommon(BPoint center, float xRadius, float yRadius, pattern p);
     void Attach(BWindow* window);
     // The window's bounds went from `before` to `after`: the right and
     // bottom edges keep their distances from the window's.
     void MoveEdges(BRect before, BRect after);
-    // The pixels of the window's canvas that the view may draw on.
     void UpdateClip();
-    kit::PixelRect Clip() const;
-    void Drew() const;
+    kit::PixelRect ClipRect() const;
+    void MarkCanvasChanged() const;
 
     BWindow* window_ = nullptr;
-    kit::WindowCore* core_ = nullptr;
-    // The clip as plain numbers, so that this header needs no kit internals:
-    // its edges, and the same as doubles for the one-pixel fast path.
-    int64 clip_[4] = {0, 0, -1, -1};
-    double solid_clip_[4] = {0, 0, 0, 0};
+    kit::WindowShared* shared_ = nullptr;
+    Clip clip_;
     uint32 high_pixel_ = 0xff000000;  // the high colour, as the canvas stores it
     BRect frame_;
     uint32 resizing_mode_;

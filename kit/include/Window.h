@@ -17,7 +17,7 @@
 class BView;
 
 namespace kit {
-struct WindowCore;
+struct WindowShared;
 }
 
 class BWindow : public BLooper {
@@ -55,7 +55,7 @@ public:
 private:
     friend class BView;
 
-    kit::WindowCore& Window() const;
+    kit::WindowShared& SharedWindow() const;
     // Input, resizes, updates and quit requests: kept out of the way of the
     // program's messages.
     [[gnu::noinline]] void DispatchOwnMessage(BMessage* message, BHandler* target);

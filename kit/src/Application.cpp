@@ -1,7 +1,7 @@
 #include <Application.h>
 
-#include "Cores.h"
 #include "Kit.h"
+#include "ThreadShared.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -16,7 +16,7 @@ BApplication::BApplication(const char* signature) : BLooper("application")
 {
     std::snprintf(signature_, sizeof signature_, "%s", signature ? signature : "");
     be_app = this;
-    kit::SetApplication(Core());
+    kit::SetApplication(SharedPointer());
 }
 
 BApplication::~BApplication()
@@ -29,7 +29,7 @@ BApplication::~BApplication()
 std::thread::id BApplication::Run()
 {
     Loop();
-    Core()->lock.Unlock();
+    Shared().lock.Unlock();
     kit::Shutdown();
     if (const int status = kit::ExitStatus())
         std::exit(status);

@@ -1,7 +1,5 @@
 #include "Kit.h"
 
-#include "../display/Display.h"
-
 #include <AppDefs.h>
 
 #include <atomic>
@@ -18,47 +16,45 @@ namespace kit {
 
 namespace {
 
-struct State {
+struct ProcessState {
     std::mutex mutex;
     std::unique_ptr<Display> display;
-    std::shared_ptr<LooperCore> app;
-    std::vector<std::weak_ptr<WindowCore>> windows;
+    std::shared_ptr<LooperShared> app;
+    std::vector<std::weak_ptr<WindowShared>> windows;
     std::vector<std::thread> threads;
     std::atomic<int> exit_status{0};
 };
 
-State& Kit()
+ProcessState& Process()
 {
-    static State state;
+    static ProcessState state;
     return state;
 }
 
-[[noreturn]] void CannotOpen(const std::string& why)
+[[noreturn]] void Fail(const std::string& why)
 {
-    std::fprintf(stderr, "curves: cannot open the display: %s\n", why.c_str());
+    std::fprintf(stderr, "curves: %s\n", why.c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
 
 std::unique_ptr<Display> OpenDisplay()
 {
+    const std::span<const DisplayBackend> backends = DisplayBackends();
     const char* name = std::getenv("CURVES_DISPLAY");
-    std::string error;
-    std::unique_ptr<Display> display;
-    if (name == nullptr || std::strcmp(name, "sdl") == 0) {
-        display = OpenSdlDisplay(&error);
+    for (const DisplayBackend& backend : backends) {
+        if (name == nullptr ? &backend != &backends.front() : std::strcmp(name, backend.name) != 0)
+            continue;
+        std::string error;
+        std::unique_ptr<Display> display = backend.open(&error);
         if (!display)
-            CannotOpen(error + " (set CURVES_DISPLAY=headless to run without a screen)");
-    } else if (std::strcmp(name, "headless") == 0) {
-        display = OpenHeadlessDisplay(&error);
-        if (!display)
-            CannotOpen(error);
-    } else {
-        std::fprintf(stderr, "curves: unknown display \"%s\" in CURVES_DISPLAY (use sdl or headless)\n", name);
-        std::fflush(stderr);
-        std::_Exit(1);
+            Fail("cannot open the display: " + error);
+        return display;
     }
-    return display;
+    std::string names;
+    for (size_t n = 0; n < backends.size(); ++n)
+        names += std::string(n == 0 ? "" : n + 1 == backends.size() ? " or " : ", ") + backends[n].name;
+    Fail("unknown display \"" + std::string(name) + "\" in CURVES_DISPLAY (use " + names + ")");
 }
 
 }  // namespace
@@ -71,12 +67,8 @@ double MessageRate()
             return 0.0;
         char* end = nullptr;
         const double value = std::strtod(text, &end);
-        if (*end != '\0' || !(value >= 0) || !std::isfinite(value) || std::isspace(static_cast<unsigned char>(*text))) {
-            std::fprintf(stderr, "curves: CURVES_RATE must be a number of messages a second, 0 or more, not \"%s\"\n",
-                         text);
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
+        if (*end != '\0' || !(value >= 0) || !std::isfinite(value) || std::isspace(static_cast<unsigned char>(*text)))
+            Fail("CURVES_RATE must be a number of messages a second, 0 or more, not \"" + std::string(text) + "\"");
         return value;
     }();
     return rate;
@@ -84,67 +76,68 @@ double MessageRate()
 
 Display& TheDisplay()
 {
-    State& kit = Kit();
-    std::lock_guard lock(kit.mutex);
-    if (!kit.display)
-        kit.display = OpenDisplay();
-    return *kit.display;
+    ProcessState& process = Process();
+    std::lock_guard lock(process.mutex);
+    if (!process.display)
+        process.display = OpenDisplay();
+    return *process.display;
 }
 
-void SetApplication(std::shared_ptr<LooperCore> app)
+void SetApplication(std::shared_ptr<LooperShared> app)
 {
-    State& kit = Kit();
-    std::lock_guard lock(kit.mutex);
-    kit.app = std::move(app);
+    ProcessState& process = Process();
+    std::lock_guard lock(process.mutex);
+    process.app = std::move(app);
 }
 
-void AddWindow(std::shared_ptr<WindowCore> window)
+void AddWindow(std::shared_ptr<WindowShared> window)
 {
-    State& kit = Kit();
-    std::lock_guard lock(kit.mutex);
-    kit.windows.push_back(std::move(window));
+    ProcessState& process = Process();
+    std::lock_guard lock(process.mutex);
+    process.windows.push_back(std::move(window));
 }
 
 void AdoptThread(std::thread thread)
 {
-    State& kit = Kit();
-    std::lock_guard lock(kit.mutex);
-    kit.threads.push_back(std::move(thread));
+    ProcessState& process = Process();
+    std::lock_guard lock(process.mutex);
+    process.threads.push_back(std::move(thread));
 }
 
 void RequestExit(int status)
 {
-    State& kit = Kit();
+    ProcessState& process = Process();
     int none = 0;
-    kit.exit_status.compare_exchange_strong(none, status);
-    std::lock_guard lock(kit.mutex);
-    if (kit.app)
-        ForceQuit(*kit.app);
+    process.exit_status.compare_exchange_strong(none, status);
+    std::lock_guard lock(process.mutex);
+    if (process.app)
+        ForceQuit(*process.app);
 }
 
-int ExitStatus() { return Kit().exit_status.load(); }
+int ExitStatus() { return Process().exit_status.load(); }
 
 void Shutdown()
 {
-    State& kit = Kit();
-    std::vector<std::thread> threads;
+    ProcessState& process = Process();
     Display* display;
     {
-        std::lock_guard lock(kit.mutex);
-        for (auto& weak : kit.windows)
+        std::lock_guard lock(process.mutex);
+        for (auto& weak : process.windows)
             if (auto window = weak.lock())
                 ForceQuit(*window);
-        kit.windows.clear();
-        display = kit.display.get();
+        process.windows.clear();
+        display = process.display.get();
     }
     if (display)
         display->Stop();
-    // A window that quits may not add threads now, but join in a loop anyway
-    // in case one was shown while the others were ending.
+    // Every window thread ends at its forced quit, but a thread may still
+    // be adopted while the others end (a window shown from a hook that was
+    // running), so join until no thread is left.
+    std::vector<std::thread> threads;
     for (;;) {
         {
-            std::lock_guard lock(kit.mutex);
-            threads.swap(kit.threads);
+            std::lock_guard lock(process.mutex);
+            threads.swap(process.threads);
         }
         if (threads.empty())
             break;

@@ -5,17 +5,19 @@
 // window may be shown during static initialisation.
 #pragma once
 
-#include "Cores.h"
+#include "DisplayContract.h"
+#include "ThreadShared.h"
 
 #include <memory>
+#include <string>
 #include <thread>
+
+class BWindow;
 
 namespace kit {
 
-class Display;
-
-// The display, opened on first use.  If it cannot be opened the process ends
-// here, with one line on stderr and exit status 1.
+// The display named by CURVES_DISPLAY, opened on first use.  If it cannot
+// be opened the process ends here, with one line on stderr and exit status 1.
 Display& TheDisplay();
 
 // CURVES_RATE: the program messages a window handles a second at most, or
@@ -23,17 +25,19 @@ Display& TheDisplay();
 // line on stderr and exit status 1.
 double MessageRate();
 
-void SetApplication(std::shared_ptr<LooperCore> app);
-void AddWindow(std::shared_ptr<WindowCore> window);
+void SetApplication(std::shared_ptr<LooperShared> app);
+void AddWindow(std::shared_ptr<WindowShared> window);
 void AdoptThread(std::thread thread);
 
-// Asks the application to quit; the process then exits with `status` once
-// every thread of the kit has been joined.  Any thread may call it.
-void RequestExit(int status);
+// The status RequestExit() asked for, or 0.
 int ExitStatus();
 
 // Makes every open window quit, stops the display and joins every thread of
 // the kit.  Called by the application when its loop ends; safe to call again.
 void Shutdown();
+
+// What `info` prints of a window: its title, frame, flags and views.
+// Called with the window locked (Window.cpp).
+std::string DescribeWindow(const BWindow& window);
 
 }  // namespace kit

@@ -1,7 +1,7 @@
 #include <Looper.h>
 
-#include "Cores.h"
 #include "Kit.h"
+#include "ThreadShared.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -14,9 +14,10 @@ thread_local BLooper* tls_looper = nullptr;
 
 }  // namespace
 
-BLooper::BLooper(const char* name) : BLooper(name, std::make_shared<kit::LooperCore>(kQueueCapacity)) {}
+BLooper::BLooper(const char* name) : BLooper(name, std::make_shared<kit::LooperShared>(kQueueCapacity)) {}
 
-BLooper::BLooper(const char* name, std::shared_ptr<kit::LooperCore> core) : BHandler(name), core_(std::move(core))
+BLooper::BLooper(const char* name, std::shared_ptr<kit::LooperShared> shared)
+    : BHandler(name), shared_(std::move(shared))
 {
     looper_ = this;
 }
@@ -28,8 +29,8 @@ BLooper* BLooper::LooperForThisThread() { return tls_looper; }
 status_t BLooper::PostMessage(uint32 what)
 {
     if (tls_looper == this)
-        return core_->port.PostLocal(what, kit::Sender::kProgram);
-    return core_->port.Post(what, kit::Sender::kProgram);
+        return shared_->port.PostLocal(what, kit::Sender::kProgram);
+    return shared_->port.Post(what, kit::Sender::kProgram);
 }
 
 status_t BLooper::PostMessage(const BMessage* message)
@@ -37,15 +38,15 @@ status_t BLooper::PostMessage(const BMessage* message)
     if (message == nullptr)
         return B_BAD_VALUE;
     if (tls_looper == this)
-        return core_->port.PostLocal(*message, kit::Sender::kProgram);
-    return core_->port.Post(*message, kit::Sender::kProgram);
+        return shared_->port.PostLocal(*message, kit::Sender::kProgram);
+    return shared_->port.Post(*message, kit::Sender::kProgram);
 }
 
 std::thread::id BLooper::Run()
 {
     std::thread thread([this] {
         Loop();
-        core_->lock.Unlock();
+        shared_->lock.Unlock();
         delete this;
     });
     const std::thread::id id = thread.get_id();
@@ -58,20 +59,20 @@ void BLooper::Quit()
     if (tls_looper == this)
         EndLoop();
     else
-        kit::ForceQuit(*core_);
+        kit::ForceQuit(*shared_);
 }
 
 bool BLooper::QuitRequested() { return true; }
 
 bool BLooper::Lock()
 {
-    core_->lock.Lock();
+    shared_->lock.Lock();
     return true;
 }
 
-void BLooper::Unlock() { core_->lock.Unlock(); }
+void BLooper::Unlock() { shared_->lock.Unlock(); }
 
-bool BLooper::IsLocked() const { return core_->lock.IsLockedByMe(); }
+bool BLooper::IsLocked() const { return shared_->lock.IsLockedByMe(); }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* target)
 {
@@ -81,7 +82,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
             Quit();
         break;
     case kit::kForceQuit:
-        if (core_->quit_forced.load(std::memory_order_relaxed)) {
+        if (shared_->quit_forced.load(std::memory_order_relaxed)) {
             EndLoop();
             break;
         }
@@ -96,7 +97,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
 void BLooper::EndLoop()
 {
     quitting_ = true;
-    core_->port.AttentionWord().RaiseQuit();
+    shared_->port.AttentionWord().RaiseQuit();
 }
 
 // The loop keeps the lock while there is work, lets other threads have it
@@ -109,38 +110,38 @@ void BLooper::Loop()
 {
     tls_looper = this;
     thread_id_ = std::this_thread::get_id();
-    kit::LooperCore& core = *core_;
-    kit::Attention& attention = core.port.AttentionWord();
-    core.lock.Lock();
+    kit::LooperShared& shared = *shared_;
+    kit::Attention& attention = shared.port.AttentionWord();
+    shared.lock.Lock();
     BMessage message;
     for (;;) {
         if (attention.Any()) [[unlikely]] {
             if (quitting_)
                 break;
-            core.lock.LetWaitersIn();
-            core.port.TakeInRemote();
+            shared.lock.LetWaitersIn();
+            shared.port.TakeInRemote();
             if (attention.Paced()) {
                 kit::Port::Clock::time_point wake;
-                if (core.port.NextPaced(message, &wake)) {
+                if (shared.port.NextPaced(message, &wake)) {
                     DispatchMessage(&message, this);
                 } else {
-                    const int depth = core.lock.ReleaseAll();
-                    core.port.Wait(wake);
-                    core.lock.Reacquire(depth);
+                    const int depth = shared.lock.ReleaseAll();
+                    shared.port.Wait(wake);
+                    shared.lock.Reacquire(depth);
                 }
                 continue;
             }
         }
-        if (!core.port.NextOfRing(message)) {
-            if (!core.port.Empty())
+        if (!shared.port.NextOfRing(message)) {
+            if (!shared.port.Empty())
                 continue;
-            const int depth = core.lock.ReleaseAll();
-            core.port.Wait();
-            core.lock.Reacquire(depth);
+            const int depth = shared.lock.ReleaseAll();
+            shared.port.Wait();
+            shared.lock.Reacquire(depth);
             continue;
         }
         DispatchMessage(&message, this);
     }
-    core.port.Close();
+    shared.port.Close();
     tls_looper = nullptr;
 }

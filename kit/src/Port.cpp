@@ -86,7 +86,7 @@ void Port::TookInput()
     }
 }
 
-status_t Port::PostLocalSlowly(uint32 what, Sender sender)
+status_t Port::PostLocalUncommon(uint32 what, Sender sender)
 {
     if (RemotePending())
         Drain();

@@ -66,7 +66,7 @@ public:
         // room for one more program message.
         const size_t size = size_.load(std::memory_order_relaxed);
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
-            return PostLocalSlowly(what, sender);
+            return PostLocalUncommon(what, sender);
         ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(Entry{what, kNoSlot});
         size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
@@ -226,7 +226,7 @@ private:
     }
     void Grow();
     void Drain();
-    [[gnu::noinline]] status_t PostLocalSlowly(uint32 what, Sender sender);
+    [[gnu::noinline]] status_t PostLocalUncommon(uint32 what, Sender sender);
     uint32 Store(const BMessage& message);
     bool TakeStored(Entry entry, BMessage& out);
     // Takes the message of a ring entry, whatever its kind.

@@ -1,13 +1,10 @@
 #include <View.h>
 
-#include "Cores.h"
+#include "ThreadShared.h"
 
 #include <Window.h>
 
 #include <cmath>
-#include <cstring>
-
-static_assert(sizeof(kit::PixelRect) == 4 * sizeof(int64), "the view keeps its clip as four int64");
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name), frame_(frame), resizing_mode_(resizingMode), flags_(flags)
@@ -32,7 +29,7 @@ void BView::Attach(BWindow* window)
 {
     window_ = window;
     looper_ = window;
-    core_ = &window->Window();
+    shared_ = &window->SharedWindow();
     UpdateClip();
 }
 
@@ -45,67 +42,66 @@ void BView::MoveEdges(BRect before, BRect after)
     UpdateClip();
 }
 
-kit::PixelRect BView::Clip() const
-{
-    kit::PixelRect clip;
-    std::memcpy(&clip, clip_, sizeof clip);
-    return clip;
-}
+kit::PixelRect BView::ClipRect() const { return {clip_.left, clip_.top, clip_.right, clip_.bottom}; }
 
 void BView::UpdateClip()
 {
-    kit::PixelRect clip = core_ ? kit::PixelsInside(frame_) & core_->canvas.Area() : kit::PixelRect{};
-    std::memcpy(clip_, &clip, sizeof clip);
-    kit::Canvas::SolidClip(clip, solid_clip_);
+    const kit::PixelRect clip = shared_ ? kit::PixelsInside(frame_) & shared_->canvas.Area() : kit::PixelRect{};
+    clip_.left = clip.left;
+    clip_.top = clip.top;
+    clip_.right = clip.right;
+    clip_.bottom = clip.bottom;
+    kit::Canvas::SolidClip(clip, clip_.solid);
 }
 
-void BView::Drew() const { core_->dirty.store(true, std::memory_order_relaxed); }
+void BView::MarkCanvasChanged() const { shared_->changed.store(true, std::memory_order_relaxed); }
 
 // The common case of the animations, one pixel in the high colour while
 // nothing is recorded, is kept apart so that it needs no stack frame.
 void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
 {
-    kit::WindowCore* const core = core_;
-    if (core == nullptr)
+    kit::WindowShared* const shared = shared_;
+    if (shared == nullptr)
         return;
-    if (!(std::fabs(xRadius) < 0.5f && std::fabs(yRadius) < 0.5f) || p != B_SOLID_HIGH || core->recorder)
+    if (!(std::fabs(xRadius) < 0.5f && std::fabs(yRadius) < 0.5f) || p != B_SOLID_HIGH || shared->recorder)
         [[unlikely]] {
-        StrokeEllipseSlowly(center, xRadius, yRadius, p);
+        StrokeEllipseUncommon(center, xRadius, yRadius, p);
         return;
     }
-    core->canvas.SolidPoint(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top),
-                            solid_clip_, high_pixel_);
-    Drew();
+    shared->canvas.SolidPoint(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top),
+                              clip_.solid, high_pixel_);
+    MarkCanvasChanged();
 }
 
-void BView::StrokeEllipseSlowly(BPoint center, float xRadius, float yRadius, pattern p)
+// Radii of half a pixel or more, a pattern, or a recorder.
+void BView::StrokeEllipseUncommon(BPoint center, float xRadius, float yRadius, pattern p)
 {
-    if (core_->recorder)
-        core_->recorder->Ellipse(HighColor(), center, xRadius, yRadius);
-    Drew();
-    core_->canvas.Ellipse(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top), xRadius,
-                          yRadius, Clip(), kit::Paint{high_pixel_, kit::PackColour(low_), p});
+    if (shared_->recorder)
+        shared_->recorder->Ellipse(HighColor(), center, xRadius, yRadius);
+    MarkCanvasChanged();
+    shared_->canvas.Ellipse(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top), xRadius,
+                            yRadius, ClipRect(), kit::Paint{high_pixel_, kit::PackColour(low_), p});
 }
 
 void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 {
-    if (core_ == nullptr)
+    if (shared_ == nullptr)
         return;
-    if (core_->recorder) [[unlikely]]
-        core_->recorder->Line(HighColor(), start, end);
+    if (shared_->recorder) [[unlikely]]
+        shared_->recorder->Line(HighColor(), start, end);
     const double ox = frame_.left, oy = frame_.top;
-    core_->canvas.Line(double(start.x) + ox, double(start.y) + oy, double(end.x) + ox, double(end.y) + oy, Clip(),
+    shared_->canvas.Line(double(start.x) + ox, double(start.y) + oy, double(end.x) + ox, double(end.y) + oy, ClipRect(),
                        kit::Paint{high_pixel_, kit::PackColour(low_), p});
-    Drew();
+    MarkCanvasChanged();
 }
 
 void BView::FillRect(BRect rect, pattern p)
 {
-    if (core_ == nullptr)
+    if (shared_ == nullptr)
         return;
     const BRect in_window(rect.left + frame_.left, rect.top + frame_.top, rect.right + frame_.left,
                           rect.bottom + frame_.top);
-    core_->canvas.Fill(kit::PixelsInside(in_window) & Clip(),
+    shared_->canvas.Fill(kit::PixelsInside(in_window) & ClipRect(),
                        kit::Paint{high_pixel_, kit::PackColour(low_), p});
-    Drew();
+    MarkCanvasChanged();
 }

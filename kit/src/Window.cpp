@@ -1,8 +1,7 @@
 #include <Window.h>
 
-#include "../display/Display.h"
-#include "Cores.h"
 #include "Kit.h"
+#include "ThreadShared.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -11,13 +10,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-// The largest content a window takes, in pixels along each side.
-constexpr float kMaxExtent = 16383.0f;
+std::string Hex(uint32 v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", v);
+    return text;
+}
 
-float ClampExtent(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, kMaxExtent); }
+std::string Edges(BRect r)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right),
+                  double(r.bottom));
+    return text;
+}
+
+float ClampExtent(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, kit::kMaxExtent); }
 
 // The canvas covers the pixels whose centres lie in (0, 0, width, height).
 int32_t PixelsAlong(float extent) { return static_cast<int32_t>(std::floor(ClampExtent(extent))) + 1; }
@@ -25,12 +37,13 @@ int32_t PixelsAlong(float extent) { return static_cast<int32_t>(std::floor(Clamp
 }  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-    : BLooper(title, std::make_shared<kit::WindowCore>(kQueueCapacity, PixelsAlong(frame.Width()),
-                                                        PixelsAlong(frame.Height()), title ? title : "", frame)),
+    : BLooper(title, std::make_shared<kit::WindowShared>(kQueueCapacity, PixelsAlong(frame.Width()),
+                                                          PixelsAlong(frame.Height()), title ? title : "", frame,
+                                                          flags)),
       frame_(frame), bounds_(0.0f, 0.0f, frame.Width(), frame.Height()), type_(type), flags_(flags),
       workspace_(workspace)
 {
-    Window().window = this;
+    SharedWindow().window = this;
 }
 
 BWindow::~BWindow()
@@ -40,9 +53,9 @@ BWindow::~BWindow()
     views_.clear();
 }
 
-kit::WindowCore& BWindow::Window() const { return static_cast<kit::WindowCore&>(*Core()); }
+kit::WindowShared& BWindow::SharedWindow() const { return static_cast<kit::WindowShared&>(Shared()); }
 
-const char* BWindow::Title() const { return Window().title.c_str(); }
+const char* BWindow::Title() const { return SharedWindow().title.c_str(); }
 
 void BWindow::Show()
 {
@@ -50,27 +63,28 @@ void BWindow::Show()
         return;
     shown_ = true;
     kit::Display& display = kit::TheDisplay();
-    auto core = std::static_pointer_cast<kit::WindowCore>(Core());
+    auto shared = std::static_pointer_cast<kit::WindowShared>(SharedPointer());
     if (const double rate = kit::MessageRate(); rate > 0)
-        core->port.SetRate(rate, true);
-    kit::AddWindow(core);
-    display.Attach(core);
-    kit::AdoptThread(std::thread([this, &display, core] {
+        shared->port.SetRate(rate, true);
+    kit::AddWindow(shared);
+    const kit::DisplayedWindow displayed(shared);
+    display.Attach(displayed);
+    kit::AdoptThread(std::thread([this, &display, shared, displayed] {
         Loop();
         // The window goes away with its lock held, so the display never sees
         // it half destroyed.
-        core->window = nullptr;
-        core->recorder.reset();
-        core->lock.Unlock();
-        display.Detach(core.get());
+        shared->window = nullptr;
+        shared->recorder.reset();
+        shared->lock.Unlock();
+        display.Detach(displayed);
         delete this;
     }));
 }
 
 void BWindow::Quit()
 {
-    // Quitting from the window's own thread ends the loop after this message;
-    // from elsewhere it is a message like any other.
+    // From the window's own thread the loop ends after this message; from
+    // another thread the window is made to quit at its next message.
     BLooper::Quit();
 }
 
@@ -134,7 +148,7 @@ bool BWindow::RemoveChild(BView* view)
     views_.erase(at);
     view->window_ = nullptr;
     view->looper_ = nullptr;
-    view->core_ = nullptr;
+    view->shared_ = nullptr;
     return true;
 }
 
@@ -164,15 +178,15 @@ void BWindow::MouseEvent(BMessage* message)
     if (view == nullptr)
         return;
     const BPoint local = where - view->Frame().LeftTop();
-    kit::WindowCore& core = Window();
+    kit::WindowShared& shared = SharedWindow();
     switch (message->what) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
-        if (core.recorder) {
+        if (shared.recorder) {
             char event[96];
             std::snprintf(event, sizeof event, "%s %g %g", message->what == B_MOUSE_DOWN ? "press" : "release",
                           double(local.x), double(local.y));
-            core.recorder->Begin(event);
+            shared.recorder->Begin(event);
         }
         if (message->what == B_MOUSE_DOWN)
             view->MouseDown(local);
@@ -192,14 +206,14 @@ void BWindow::Resize(float width, float height)
     const float dh = height - bounds_.bottom;
     if (dw == 0.0f && dh == 0.0f)
         return;
-    kit::WindowCore& core = Window();
-    const kit::PixelRect before = core.canvas.Area();
+    kit::WindowShared& shared = SharedWindow();
+    const kit::PixelRect before = shared.canvas.Area();
     const BRect old_bounds = bounds_;
-    core.canvas.Resize(PixelsAlong(width), PixelsAlong(height), 0xffffffff);
+    shared.canvas.Resize(PixelsAlong(width), PixelsAlong(height), 0xffffffff);
     bounds_.Set(0.0f, 0.0f, width, height);
     frame_.right = frame_.left + width;
     frame_.bottom = frame_.top + height;
-    core.frame = frame_;
+    shared.frame = frame_;
 
     for (BView* view : views_) {
         const bool follows = view->ResizingMode() == B_FOLLOW_ALL_SIDES;
@@ -208,27 +222,43 @@ void BWindow::Resize(float width, float height)
         else
             view->UpdateClip();
         // What the window gained is erased to the view's colour.
-        const kit::PixelRect clip = view->Clip();
+        const kit::PixelRect clip = view->ClipRect();
         const kit::Paint paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH};
-        core.canvas.Fill(clip & kit::PixelRect{before.right + 1, 0, INT64_MAX, INT64_MAX}, paint);
-        core.canvas.Fill(clip & kit::PixelRect{0, before.bottom + 1, INT64_MAX, INT64_MAX}, paint);
+        shared.canvas.Fill(clip & kit::PixelRect{before.right + 1, 0, INT64_MAX, INT64_MAX}, paint);
+        shared.canvas.Fill(clip & kit::PixelRect{0, before.bottom + 1, INT64_MAX, INT64_MAX}, paint);
         if (follows)
             view->FrameResized(view->Bounds().right, view->Bounds().bottom);
     }
-    core.dirty.store(true, std::memory_order_relaxed);
+    shared.changed.store(true, std::memory_order_relaxed);
     FrameResized(width, height);
 }
 
 void BWindow::Update(BRect rect)
 {
-    kit::WindowCore& core = Window();
+    kit::WindowShared& shared = SharedWindow();
     for (BView* view : views_) {
-        const kit::PixelRect area = kit::PixelsInside(rect) & view->Clip();
+        const kit::PixelRect area = kit::PixelsInside(rect) & view->ClipRect();
         if (area.Empty())
             continue;
-        core.canvas.Fill(area, kit::Paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH});
+        shared.canvas.Fill(area, kit::Paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH});
         const BPoint origin = view->Frame().LeftTop();
         view->Draw(BRect(rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y));
     }
-    core.dirty.store(true, std::memory_order_relaxed);
+    shared.changed.store(true, std::memory_order_relaxed);
+}
+
+std::string kit::DescribeWindow(const BWindow& window)
+{
+    std::string text = "window \"" + std::string(window.Title()) + "\" frame " + Edges(window.Frame()) + " bounds " +
+                       Edges(window.Bounds()) + " type " + std::to_string(window.Type()) + " flags " +
+                       Hex(window.Flags()) + " workspace " + std::to_string(window.Workspaces()) + " views " +
+                       std::to_string(window.CountChildren()) + "\n";
+    for (int32 n = 0; n < window.CountChildren(); ++n) {
+        const BView* view = window.ChildAt(n);
+        text += "view " + std::to_string(n + 1) + " name " +
+                (view->Name() ? "\"" + std::string(view->Name()) + "\"" : std::string("(null)")) + " frame " +
+                Edges(view->Frame()) + " resizing " + Hex(view->ResizingMode()) + " flags " + Hex(view->Flags()) +
+                "\n";
+    }
+    return text;
 }

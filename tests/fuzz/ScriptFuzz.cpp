@@ -44,7 +44,7 @@ void CheckCommand(const Command& c)
         Require(std::isfinite(v));
     switch (c.op) {
     case Op::kResize:
-        Require(c.v[0] >= 0 && c.v[0] <= kit::script::kMaxSize && c.v[1] >= 0 && c.v[1] <= kit::script::kMaxSize);
+        Require(c.v[0] >= 0 && c.v[0] <= kit::kMaxExtent && c.v[1] >= 0 && c.v[1] <= kit::kMaxExtent);
         break;
     case Op::kExpose:
         Require(c.v[0] <= c.v[2] && c.v[1] <= c.v[3]);

@@ -2,7 +2,7 @@
 // recorder a white-box test can reach.
 #pragma once
 
-#include "Cores.h"
+#include "ThreadShared.h"
 
 #include <Window.h>
 
@@ -11,7 +11,7 @@ namespace curves::test {
 class HiddenWindow : public BWindow {
 public:
     explicit HiddenWindow(BRect frame) : BWindow(frame, "hidden", B_TITLED_WINDOW, 0) {}
-    kit::WindowCore& Internals() { return static_cast<kit::WindowCore&>(*Core()); }
+    kit::WindowShared& Internals() { return static_cast<kit::WindowShared&>(Shared()); }
 };
 
 }  // namespace curves::test

@@ -63,7 +63,7 @@ public:
         ++journal_.count;
     }
 
-    status_t PostSystem(uint32 what) { return Core()->port.Post(what, kit::Sender::kSystem); }
+    status_t PostSystem(uint32 what) { return Shared().port.Post(what, kit::Sender::kSystem); }
 
 private:
     Journal& journal_;

@@ -5,17 +5,15 @@
 // return at once; `wait idle` is how a script waits for the window to catch
 // up.  Snapshots, digests and `info` take the window's lock, so they see the
 // window between two messages.
-#include "../Display.h"
-#include "../../src/Cores.h"
-#include "../../src/Kit.h"
+#include "HeadlessDisplay.h"
+
+#include "../../src/DisplayContract.h"
 #include "Png.h"
 #include "Script.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
-#include <View.h>
-#include <Window.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kit {
@@ -108,21 +107,6 @@ BMessage MouseMessage(uint32 what, float x, float y)
     return message;
 }
 
-std::string Hex(uint32 v)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", v);
-    return text;
-}
-
-std::string Rect(BRect r)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right),
-                  double(r.bottom));
-    return text;
-}
-
 bool WriteText(const std::string& path, const std::string& text, std::string* error)
 {
     if (path.empty()) {
@@ -159,16 +143,16 @@ public:
         close(wake_write_);
     }
 
-    void Attach(std::shared_ptr<WindowCore> window) override
+    void Attach(const DisplayedWindow& window) override
     {
         std::lock_guard lock(mutex_);
         if (window_ || stopping_)
             return;
-        window_ = std::move(window);
+        window_.emplace(window);
         thread_ = std::thread([this] { RunScript(); });
     }
 
-    void Detach(WindowCore*) override {}
+    void Detach(const DisplayedWindow&) override {}
 
     void Stop() override
     {
@@ -219,7 +203,7 @@ private:
         if (!reader.error().empty())
             return Fail(number + 1, reader.error());
         if (!Stopping())
-            window_->port.PostInput(BMessage(B_QUIT_REQUESTED), Port::Input::kWait);
+            window_->PostInput(BMessage(B_QUIT_REQUESTED), true);
     }
 
     void Fail(int line, const std::string& what)
@@ -233,7 +217,7 @@ private:
     // of any length needs no more memory than that queue.
     bool Send(const BMessage& message, std::string* error)
     {
-        if (window_->port.PostInput(message, Port::Input::kWait, message.what == B_MOUSE_MOVED) == B_OK)
+        if (window_->PostInput(message, true, message.what == B_MOUSE_MOVED) == B_OK)
             return true;
         return Closed(error);
     }
@@ -271,42 +255,31 @@ private:
         }
         case Op::kPost:
             // Another program ignores whether its post was taken; so do we.
-            if (window_->port.Post(c.code, Sender::kProgram) == B_BAD_PORT_ID)
+            if (window_->PostForeign(c.code) == B_BAD_PORT_ID)
                 return Closed(error);
             return true;
         case Op::kWaitIdle:
             return WaitFor("wait idle", c.seconds, error,
-                           [this](auto deadline) { return window_->port.WaitIdle(deadline); });
+                           [this](auto deadline) { return window_->WaitIdle(deadline); });
         case Op::kRate:
-            window_->port.SetRate(c.v[0]);
+            window_->SetRate(c.v[0]);
             return true;
         case Op::kStep:
-            window_->port.Step(c.count);
+            window_->Step(c.count);
             return WaitFor("step", script::kDefaultIdleWait, error,
-                           [this](auto deadline) { return window_->port.WaitStepped(deadline); });
+                           [this](auto deadline) { return window_->WaitStepped(deadline); });
         case Op::kWait: {
             std::unique_lock lock(mutex_);
             stop_.wait_for(lock, std::chrono::duration<double>(c.seconds), [this] { return stopping_; });
             return !stopping_;
         }
         case Op::kRecord:
-            return WithWindow(error, [](WindowCore& w) {
-                if (w.recorder)
-                    w.recorder->Begin("start");
-                else
-                    w.recorder = std::make_unique<Recorder>();
-                return std::string();
-            });
+            return window_->Record() || Closed(error);
         case Op::kDigest: {
             std::string text;
             bool recorded = false;
-            if (!WithWindow(error, [&](WindowCore& w) {
-                    recorded = w.recorder != nullptr;
-                    if (recorded)
-                        text = w.recorder->Digest();
-                    return std::string();
-                }))
-                return false;
+            if (!window_->Digest(&text, &recorded))
+                return Closed(error);
             if (!recorded) {
                 *error = "digest: nothing is recorded; 'record' comes first";
                 return false;
@@ -316,43 +289,25 @@ private:
         case Op::kSnapshot: {
             int32_t width = 0, height = 0;
             std::vector<uint32_t> pixels;
-            if (!WithWindow(error, [&](WindowCore& w) {
-                    width = w.canvas.Width();
-                    height = w.canvas.Height();
-                    pixels.assign(w.canvas.Pixels(), w.canvas.Pixels() + size_t(width) * size_t(height));
-                    return std::string();
+            if (!window_->ReadCanvas([&](const uint32_t* canvas, int32 w, int32 h) {
+                    width = w;
+                    height = h;
+                    pixels.assign(canvas, canvas + size_t(w) * size_t(h));
+                    return true;
                 }))
-                return false;
+                return Closed(error);
             return WritePng(c.path, width, height, pixels, error);
         }
         case Op::kInfo: {
             std::string text;
-            if (!WithWindow(error, [&](WindowCore& w) {
-                    text = Describe(*w.window);
-                    return std::string();
-                }))
-                return false;
+            if (!window_->Describe(&text))
+                return Closed(error);
             return WriteText(c.path, text, error);
         }
         case Op::kClose:
             break;
         }
         return true;
-    }
-
-    // Runs `f` with the window locked, if the window still exists.
-    template <class F>
-    bool WithWindow(std::string* error, F f)
-    {
-        WindowCore& core = *window_;
-        core.lock.Lock();
-        if (core.window == nullptr) {
-            core.lock.Unlock();
-            return Closed(error);
-        }
-        *error = f(core);
-        core.lock.Unlock();
-        return error->empty();
     }
 
     // Waits in slices until `done` holds, so that a display that stops
@@ -378,22 +333,6 @@ private:
         }
     }
 
-    static std::string Describe(const BWindow& window)
-    {
-        std::string text = "window \"" + std::string(window.Title()) + "\" frame " + Rect(window.Frame()) +
-                           " bounds " + Rect(window.Bounds()) + " type " + std::to_string(window.Type()) +
-                           " flags " + Hex(window.Flags()) + " workspace " + std::to_string(window.Workspaces()) +
-                           " views " + std::to_string(window.CountChildren()) + "\n";
-        for (int32 n = 0; n < window.CountChildren(); ++n) {
-            const BView* view = window.ChildAt(n);
-            text += "view " + std::to_string(n + 1) + " name " +
-                    (view->Name() ? "\"" + std::string(view->Name()) + "\"" : std::string("(null)")) + " frame " +
-                    Rect(view->Frame()) + " resizing " + Hex(view->ResizingMode()) + " flags " +
-                    Hex(view->Flags()) + "\n";
-        }
-        return text;
-    }
-
     const int fd_;
     const bool owns_fd_;
     const int wake_read_;
@@ -403,7 +342,7 @@ private:
     std::condition_variable stop_;
     bool stopping_ = false;
     std::thread thread_;
-    std::shared_ptr<WindowCore> window_;  // set once, before the script thread starts
+    std::optional<DisplayedWindow> window_;  // set once, before the script thread starts
     bool window_closed_ = false;  // script thread only
 };
 

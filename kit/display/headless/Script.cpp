@@ -94,8 +94,8 @@ Parsed ParseLine(std::string_view line)
         }
         if (word->op == Op::kResize)
             for (int n = 0; n < 2; ++n)
-                if (!(command.v[n] >= 0.0f && command.v[n] <= kMaxSize))
-                    return Error("resize: sizes must lie between 0 and " + std::to_string(int(kMaxSize)));
+                if (!(command.v[n] >= 0.0f && command.v[n] <= kMaxExtent))
+                    return Error("resize: sizes must lie between 0 and " + std::to_string(int(kMaxExtent)));
         if (word->op == Op::kRate && !(command.v[0] >= 0.0f))
             return Error("rate: the number of messages a second must be 0 or more");
         if (word->op == Op::kExpose && (command.v[0] > command.v[2] || command.v[1] > command.v[3]))

@@ -4,6 +4,8 @@
 // on its own.  ParseLine never throws and accepts any bytes.
 #pragma once
 
+#include "../../src/DisplayContract.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,8 +41,6 @@ struct Command {
     std::string path;           // digest, snapshot, info; empty for standard output
 };
 
-// The largest width or height `resize` takes.
-inline constexpr float kMaxSize = 16383.0f;
 // The longest `wait idle` or `wait`, in seconds.
 inline constexpr double kMaxWait = 86400.0;
 inline constexpr double kDefaultIdleWait = 60.0;

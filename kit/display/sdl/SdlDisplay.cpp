@@ -11,16 +11,15 @@
 // come; at each tick it takes the commands and presents every window whose
 // canvas changed.  A window that stops drawing therefore shows its last
 // drawing at the next tick, with no input needed.
-#include "../Display.h"
-#include "../../src/Cores.h"
-#include "../../src/Kit.h"
+#include "SdlDisplay.h"
+
+#include "../../src/DisplayContract.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
-#include <Window.h>
 
 #include <SDL.h>
 
@@ -137,27 +136,21 @@ public:
     // The showing thread, before the window's thread starts: nothing else
     // touches the window yet, so its title, frame and canvas are read here
     // without its lock.
-    void Attach(std::shared_ptr<WindowCore> core) override
+    void Attach(const DisplayedWindow& window) override
     {
-        if (!core)
-            return;
-        Command command;
-        command.core = core;
-        command.placement.title = core->title;
-        command.placement.frame = core->frame;
-        command.placement.width = core->canvas.Width();
-        command.placement.height = core->canvas.Height();
-        // B_OUTLINE_RESIZE only says how a resize is drawn; a window can be
-        // resized unless it says otherwise.
-        command.placement.resizable = core->window == nullptr || !(core->window->Flags() & B_NOT_RESIZABLE);
+        Command command{window};
+        command.placement.title = window.Title();
+        command.placement.frame = window.Frame();
+        window.CanvasSize(&command.placement.width, &command.placement.height);
+        command.placement.resizable = window.Resizable();
         Queue(std::move(command));
     }
 
     // Any thread, also after Stop().
-    void Detach(WindowCore* core) override
+    void Detach(const DisplayedWindow& window) override
     {
-        Command command;
-        command.gone = core;
+        Command command{window};
+        command.gone = true;
         Queue(std::move(command));
     }
 
@@ -182,11 +175,11 @@ public:
     }
 
 private:
-    // Either a window to open (core set) or one that went away (gone set).
+    // A window to open, or one that went away.
     struct Command {
-        std::shared_ptr<WindowCore> core;
+        DisplayedWindow window;
         SdlWindow::Placement placement;
-        const WindowCore* gone = nullptr;
+        bool gone = false;
     };
 
     void Queue(Command command)
@@ -292,11 +285,11 @@ private:
         }
         for (Command& command : commands) {
             if (command.gone) {
-                std::erase_if(windows_, [&](const auto& window) { return window->Core() == command.gone; });
+                std::erase_if(windows_, [&](const auto& window) { return window->Window() == command.window; });
                 continue;
             }
             std::string error;
-            auto window = SdlWindow::Open(std::move(command.core), command.placement, forced_scale_, &error);
+            auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, &error);
             if (!window) {
                 std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n",
                              command.placement.title.c_str(), error.c_str());
@@ -394,14 +387,13 @@ private:
 std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
 {
     int scale = 0;
-    if (!ParseScale(std::getenv("CURVES_SCALE"), &scale, error))
-        return nullptr;
     std::vector<std::string> drivers;
-    if (!ChooseDrivers(&drivers, error))
+    std::unique_ptr<SdlDisplay> display;
+    if (!ParseScale(std::getenv("CURVES_SCALE"), &scale, error) || !ChooseDrivers(&drivers, error) ||
+        !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
+        *error += " (set CURVES_DISPLAY=headless to run without a screen)";
         return nullptr;
-    auto display = std::make_unique<SdlDisplay>(scale);
-    if (!display->Start(std::move(drivers), error))
-        return nullptr;
+    }
     return display;
 }
 

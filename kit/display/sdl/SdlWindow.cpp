@@ -1,6 +1,5 @@
 #include "SdlWindow.h"
 
-#include "../../src/Cores.h"
 
 #include <AppDefs.h>
 
@@ -54,7 +53,7 @@ int AutoScale(SDL_Window* window, SDL_Renderer* renderer, int width, int height)
 
 }  // namespace
 
-SdlWindow::SdlWindow(std::shared_ptr<WindowCore> core, int scale) : core_(std::move(core)), scale_(scale) {}
+SdlWindow::SdlWindow(const DisplayedWindow& window, int scale) : window_shown_(window), scale_(scale) {}
 
 SdlWindow::~SdlWindow()
 {
@@ -66,13 +65,13 @@ SdlWindow::~SdlWindow()
         SDL_DestroyWindow(window_);
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(std::shared_ptr<WindowCore> core, const Placement& placement,
+std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const Placement& placement,
                                            int forced_scale, std::string* error)
 {
     const int width = placement.width;
     const int height = placement.height;
     const int first_scale = forced_scale > 0 ? forced_scale : 1;
-    std::unique_ptr<SdlWindow> w(new SdlWindow(std::move(core), first_scale));
+    std::unique_ptr<SdlWindow> w(new SdlWindow(window, first_scale));
     w->content_width_ = width;
     w->content_height_ = height;
 
@@ -117,7 +116,7 @@ BPoint SdlWindow::ToView(int x, int y) const
     return BPoint(float(std::floor(double(x) / scale_)), float(std::floor(double(y) / scale_)));
 }
 
-void SdlWindow::Post(const BMessage& message) const { core_->port.Post(message, Sender::kSystem); }
+void SdlWindow::Post(const BMessage& message) const { window_shown_.PostInput(message, true); }
 
 void SdlWindow::SizeChanged(int width, int height)
 {
@@ -155,23 +154,12 @@ void SdlWindow::Exposed(Clock::time_point now)
 
 bool SdlWindow::CopyCanvas()
 {
-    // The flag is read once without the lock so that a window that draws
-    // nothing is never interrupted.
-    if (!core_->dirty.load(std::memory_order_relaxed))
+    // A window that draws nothing is never interrupted.
+    if (!window_shown_.Changed())
         return false;
-    WindowCore& core = *core_;
-    core.lock.Lock();
-    const bool dirty = core.dirty.exchange(false, std::memory_order_relaxed);
-    if (dirty) {
-        staged_width_ = core.canvas.Width();
-        staged_height_ = core.canvas.Height();
-        const size_t count = size_t(staged_width_) * size_t(staged_height_);
-        staging_.resize(count);
-        std::memcpy(staging_.data(), core.canvas.Pixels(), count * sizeof(uint32_t));
-    }
-    core.lock.Unlock();
-    staged_ = staged_ || dirty;
-    return dirty;
+    const bool changed = window_shown_.CopyIfChanged(&staging_, &staged_width_, &staged_height_);
+    staged_ = staged_ || changed;
+    return changed;
 }
 
 bool SdlWindow::MakeTexture()

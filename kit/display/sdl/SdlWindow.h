@@ -7,6 +7,8 @@
 // window's lock).
 #pragma once
 
+#include "../../src/DisplayContract.h"
+
 #include <Message.h>
 #include <Point.h>
 #include <Rect.h>
@@ -22,8 +24,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace kit {
-
-struct WindowCore;
 
 class SdlWindow {
 public:
@@ -41,14 +41,14 @@ public:
     // Creates the native window, hidden, sizes it to the canvas times the
     // scale and shows it.  `forced_scale` is CURVES_SCALE, or 0 to choose
     // the scale from the screen.  Null with a reason when SDL cannot.
-    static std::unique_ptr<SdlWindow> Open(std::shared_ptr<WindowCore> core, const Placement& placement,
+    static std::unique_ptr<SdlWindow> Open(const DisplayedWindow& window, const Placement& placement,
                                            int forced_scale, std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     uint32_t Id() const { return id_; }
-    const WindowCore* Core() const { return core_.get(); }
+    const DisplayedWindow& Window() const { return window_shown_; }
     int Scale() const { return scale_; }
 
     // Window units (what SDL reports mouse positions in) to view
@@ -70,13 +70,13 @@ public:
     void Present();
 
 private:
-    SdlWindow(std::shared_ptr<WindowCore> core, int scale);
+    SdlWindow(const DisplayedWindow& window, int scale);
     // Copies the canvas into staging_ if it changed; true if it did.
     bool CopyCanvas();
     // A texture of the staged canvas's size.
     bool MakeTexture();
 
-    std::shared_ptr<WindowCore> core_;
+    DisplayedWindow window_shown_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

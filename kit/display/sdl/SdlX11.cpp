@@ -1,6 +1,6 @@
 #include "SdlX11.h"
 
-#include "../../src/Kit.h"
+#include "../../src/DisplayContract.h"
 
 // Only for the types of the handlers: Xlib itself is the one SDL has
 // loaded, found at run time, so the kit does not link it.

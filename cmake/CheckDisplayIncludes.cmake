@@ -1,0 +1,25 @@
+# Fails when a file of a display includes anything of the kit's insides but
+# the contract header:
+#   cmake -DDISPLAY_DIR=kit/display -DSRC_DIR=kit/src [-DSTAMP=file] -P CheckDisplayIncludes.cmake
+# The displays depend on the kit one way only; see kit/src/DisplayContract.h.
+file(GLOB_RECURSE sources "${DISPLAY_DIR}/*.h" "${DISPLAY_DIR}/*.cpp")
+get_filename_component(src "${SRC_DIR}" ABSOLUTE)
+set(faults "")
+foreach(source ${sources})
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  get_filename_component(dir "${source}" DIRECTORY)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+    get_filename_component(target "${dir}/${name}" ABSOLUTE)
+    string(FIND "${target}" "${src}/" at)
+    if(at EQUAL 0 AND NOT target STREQUAL "${src}/DisplayContract.h")
+      string(APPEND faults "  ${source}: #include \"${name}\"\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "a display may include only DisplayContract.h of ${src}:\n${faults}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

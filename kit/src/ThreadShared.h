@@ -1,0 +1,71 @@
+// The state of a looper, and of a window, that its own thread shares with
+// other threads.
+//
+// A looper owns its shared state through a shared pointer, and so does the
+// display for each window it shows, so a display thread can still post to
+// or wait on a window that has just been deleted: the port is closed by
+// then and refuses the post.
+#pragma once
+
+#include "Canvas.h"
+#include "LooperLock.h"
+#include "Port.h"
+#include "Recorder.h"
+
+#include <Rect.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class BWindow;
+
+namespace kit {
+
+// Sent by the kit to make a looper quit without asking it.
+inline constexpr uint32 kForceQuit = '_KQT';
+
+struct LooperShared {
+    explicit LooperShared(uint32 capacity) : port(capacity), lock(port.AttentionWord()) {}
+    virtual ~LooperShared() = default;
+
+    Port port;
+    LooperLock lock;
+    // Any program may post the code kForceQuit; only when the kit has set
+    // this first does the message end the loop.  Otherwise it is a message
+    // like any other.
+    std::atomic<bool> quit_forced{false};
+};
+
+// Makes the looper quit at its next message, without asking it.  The port's
+// lock orders the flag before the message.
+inline void ForceQuit(LooperShared& shared)
+{
+    shared.quit_forced.store(true, std::memory_order_relaxed);
+    shared.port.Post(kForceQuit, Sender::kSystem);
+}
+
+struct WindowShared : LooperShared {
+    WindowShared(uint32 capacity, int32_t width, int32_t height, std::string window_title, BRect window_frame,
+                 uint32 window_flags)
+        : LooperShared(capacity), canvas(width, height, 0xffffffff), title(std::move(window_title)),
+          frame(window_frame), flags(window_flags)
+    {
+    }
+
+    // Guarded by `lock`.
+    Canvas canvas;
+    std::unique_ptr<Recorder> recorder;  // null while nothing is recorded
+    BWindow* window = nullptr;           // null once the window is gone; the kit's own, never a display's
+    BRect frame;                         // the content area on the screen
+
+    // Fixed from the start.
+    const std::string title;
+    const uint32 flags;
+
+    // Set by every drawing call; cleared by the display when it copies the
+    // canvas.
+    std::atomic<bool> changed{true};
+};
+
+}  // namespace kit

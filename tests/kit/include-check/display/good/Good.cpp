@@ -1,0 +1,3 @@
+// A display that keeps to the contract.
+#include "../../src/DisplayContract.h"
+#include <Message.h>
