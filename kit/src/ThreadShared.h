@@ -48,8 +48,8 @@ inline void ForceQuit(LooperShared& shared)
 struct WindowShared : LooperShared {
     WindowShared(uint32 capacity, int32_t width, int32_t height, std::string window_title, BRect window_frame,
                  uint32 window_flags)
-        : LooperShared(capacity), canvas(width, height, 0xffffffff), title(std::move(window_title)),
-          frame(window_frame), flags(window_flags)
+        : LooperShared(capacity), canvas(width, height, 0xffffffff), frame(window_frame),
+          title(std::move(window_title)), flags(window_flags)
     {
     }
 
