@@ -11,6 +11,8 @@
 
 inline constexpr uint32 ROUND_MSG = 'ROUN';
 
+namespace shell {
+
 // Advances `parameter`; hands a message of another code on to the window's
 // default handling; drops a ROUND_MSG at or past the limit, which ends its
 // chain; otherwise draws one step and posts the next ROUND_MSG.
@@ -27,3 +29,5 @@ inline void HandleRound(BWindow* window, BMessage* message, float& parameter, St
     step(parameter);
     window->PostMessage(ROUND_MSG);
 }
+
+}  // namespace shell

@@ -1,57 +1,57 @@
-// The application, window and view classes of the three programs.
-//
-// One shell serves all three.  Each program's folder has a Program.h that
-// names its window title and says which hooks its classes override; this
-// header declares exactly those, and the program's Hooks.cpp defines them.
+// What the three programs share: the application's signature, the window's
+// frame and kind, the view's, and the bodies of their constructors and of
+// the window's quit hook.  Each program declares its own SApp, SWin and SView
+// with exactly the hooks it overrides, and builds them from these.
 #pragma once
-
-#include "Program.h"
 
 #include <AppDefs.h>
 #include <Application.h>
-#include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
-#include <Message.h>
+#include <Rect.h>
 #include <View.h>
 #include <Window.h>
 
-#if CURVES_VIEW_DRAW_IT
-class SView : public BView {
-#else
-// Nothing derives from the view of an animation, so the drawing calls of its
-// every step need no virtual dispatch.
-class SView final : public BView {
-#endif
-public:
-    explicit SView(BRect frame);
+namespace shell {
 
-    void MouseDown(BPoint where) override;
-#if CURVES_VIEW_MOUSE_UP
-    void MouseUp(BPoint where) override;
-#endif
-#if CURVES_VIEW_DRAW_IT
-    // Draws one whole figure for the integer frequencies px and py.
-    virtual void DrawIt(int px, int py);
-#endif
-};
+inline constexpr char kSignature[] = "application/x-vnd.Be-Vell";
 
-class SWin : public BWindow {
-public:
-    explicit SWin(BRect frame);
+// The window: its content area on the screen, an untyped window that is
+// resized in outline, on the current workspace.
+inline constexpr BRect kWindowFrame(50.0f, 50.0f, 200.0f, 200.0f);
+inline constexpr window_type kWindowType = B_UNTYPED_WINDOW;
+inline constexpr uint32 kWindowFlags = B_OUTLINE_RESIZE;
+inline constexpr uint32 kWorkspace = B_CURRENT_WORKSPACE;
 
-    void MessageReceived(BMessage* message) override;
-    bool QuitRequested() override;
+// The view: unnamed, following every side of the window, drawing.
+inline constexpr const char* kViewName = nullptr;
+inline constexpr uint32 kViewResizing = B_FOLLOW_ALL_SIDES;
+inline constexpr uint32 kViewFlags = B_WILL_DRAW;
 
-    SView* aView;
-};
+// The body of SApp's constructor: the window, built with the frame, kept in
+// `kept` when the program keeps it, then shown, which starts its thread.
+template <class Window>
+void ShowNewWindow(Window** kept = nullptr)
+{
+    Window* window = new Window(kWindowFrame);
+    if (kept != nullptr)
+        *kept = window;
+    window->Show();
+}
 
-class SApp : public BApplication {
-public:
-    SApp();
-};
+// The body of SWin's constructor: the view over the window's whole bounds,
+// kept in `kept`, then attached with no sibling.
+template <class View>
+void AttachNewView(BWindow* window, View*& kept)
+{
+    kept = new View(window->Bounds());
+    window->AddChild(kept, nullptr);
+}
 
-#if CURVES_GLOBAL_APP
-// The one window, set by SApp's constructor before the window is shown.
-extern SWin* aWin;
-extern SApp myApp;
-#endif
+// The body of SWin::QuitRequested: closing the window ends the application.
+inline bool QuitApplication()
+{
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,72 @@
+// curve-dots, window "Vell 2": a press starts a figure that grows one dot per
+// ROUND_MSG the window posts itself.
+#include <Animation.h>
+#include <Shell.h>
+
+// Nothing derives from the view, so the drawing calls of every step need no
+// virtual dispatch.
+class SView final : public BView {
+public:
+    explicit SView(BRect frame) : BView(frame, shell::kViewName, shell::kViewResizing, shell::kViewFlags) {}
+
+    void MouseDown(BPoint where) override;
+};
+
+class SWin final : public BWindow {
+public:
+    explicit SWin(BRect frame) : BWindow(frame, "Vell 2", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
+    {
+        shell::AttachNewView(this, aView);
+    }
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override { return shell::QuitApplication(); }
+
+    SView* aView;
+};
+
+class SApp final : public BApplication {
+public:
+    SApp();
+};
+
+// The figure: the bounds and the frequencies of the last press, and the
+// parameter.  They hold their values before any code runs, since the
+// window's thread starts during static initialisation.
+constinit BRect B;
+constinit float i = 0.0f;
+constinit float k1 = 0.0f;
+constinit float k2 = 0.0f;
+
+// The one window, set by SApp's constructor before the window is shown.
+constinit SWin* aWin = nullptr;
+SApp myApp;
+
+SApp::SApp() : BApplication(shell::kSignature) { shell::ShowNewWindow(&aWin); }
+
+void SView::MouseDown(BPoint where)
+{
+    B = Bounds();
+    k1 = where.x;
+    k2 = where.y;
+    i = 0.0f;
+    aWin->PostMessage(ROUND_MSG);
+}
+
+void SWin::MessageReceived(BMessage* message)
+{
+    shell::HandleRound(this, message, i, [this](float t) {
+        const float w = B.right;
+        const float h = B.bottom;
+        const curves::Point p = curves::CurvePoint(t, k1, k2, w, h);
+        const curves::Colour c = curves::DotColor(p, w, h, k1, k2);
+        aView->SetHighColor(rgb_color{c.red, c.green, c.blue, c.alpha});
+        aView->StrokeEllipse(BPoint(p.x, p.y), 0.0f, 0.0f, B_SOLID_HIGH);
+    });
+}
+
+int main()
+{
+    myApp.Run();
+    return 0;
+}
