@@ -5,6 +5,7 @@
 
 #include <InterfaceDefs.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace kit {
@@ -118,6 +119,12 @@ bool DisplayedWindow::Describe(std::string* text) const
         *text = DescribeWindow(*shared.window);
     shared.lock.Unlock();
     return there;
+}
+
+void Display::Refused(const DisplayedWindow& window, const BMessage&, const std::string& what)
+{
+    std::fprintf(stderr, "curves: the window \"%s\": %s\n", window.Title().c_str(), what.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace kit

@@ -105,6 +105,12 @@ public:
     // Stops every thread of the display and waits for them.  Called once,
     // in the application's thread, when the application quits.
     virtual void Stop() = 0;
+    // The window could not do what one of the display's messages asked (a
+    // canvas of that size does not fit in memory); `what` says so in a few
+    // words, and the window goes on as before the message.  Called in the
+    // window's thread with the window locked: the display must not wait for
+    // the window here.  By default one line on stderr.
+    virtual void Refused(const DisplayedWindow& window, const BMessage& message, const std::string& what);
 };
 
 // A backend: its name in CURVES_DISPLAY, and how to open it.  `open`

@@ -2,8 +2,12 @@
 
 #include <AppDefs.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +42,26 @@ ProcessState& Process()
     std::_Exit(1);
 }
 
+// A descriptor the kit opens (a pipe, a file, the X server's socket) must
+// never land on standard input, output or error when the program was started
+// with one of them closed: a closed one is opened on /dev/null, for reading
+// only, so that standard input reads as empty and a write to standard output
+// fails instead of going somewhere else.
+void GuardStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+}
+
 std::unique_ptr<Display> OpenDisplay()
 {
+    GuardStandardDescriptors();
     const std::span<const DisplayBackend> backends = DisplayBackends();
     const char* name = std::getenv("CURVES_DISPLAY");
     for (const DisplayBackend& backend : backends) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -111,8 +112,18 @@ void BWindow::DispatchOwnMessage(BMessage* message, BHandler* target)
         break;
     case B_WINDOW_RESIZED: {
         float width, height;
-        if (message->FindFloat("width", &width) == B_OK && message->FindFloat("height", &height) == B_OK)
+        if (message->FindFloat("width", &width) != B_OK || message->FindFloat("height", &height) != B_OK)
+            break;
+        // A canvas that does not fit in memory leaves the window as it was.
+        try {
             Resize(width, height);
+        } catch (const std::bad_alloc&) {
+            char what[96];
+            std::snprintf(what, sizeof what, "not enough memory for a canvas of %d x %d pixels",
+                          int(PixelsAlong(width)), int(PixelsAlong(height)));
+            kit::TheDisplay().Refused(
+                kit::DisplayedWindow(std::static_pointer_cast<kit::WindowShared>(SharedPointer())), *message, what);
+        }
         break;
     }
     case B_WINDOW_UPDATE: {

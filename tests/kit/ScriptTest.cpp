@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Waits.
         "wait", "wait soon", "wait -1", "wait nan", "wait inf", "wait 1e12", "wait 1 2", "wait idle 0",
         "wait idle -1", "wait idle nan", "wait idle inf", "wait idle 1e9", "wait idle x", "wait idle 1 2",
+        // File names with control bytes, a NUL among them.
+        std::string("snapshot a\0b", 12), "snapshot a\x1b", std::string("digest \0", 8), "info x\x7f",
         // Paces.
         "rate", "rate -1", "rate x", "rate 1 2", "rate inf", "step", "step -1", "step 1.5", "step 1e10", "step x",
         "step 1 2"),
@@ -133,7 +135,11 @@ TEST(Script, ErrorsNameWhatIsWrong)
     EXPECT_EQ(ParseLine("press 1").error, "press: expected 2 numbers, got 1");
     EXPECT_EQ(ParseLine("move x 1").error, "move: 'x' is not a number");
     EXPECT_EQ(ParseLine("press nan 1").error, "press: 'nan' is not a finite coordinate");
-    EXPECT_EQ(ParseLine("post \x01\x02\x03\x04").error, "post: '?\?\?\?' is not a four-character code");
+    EXPECT_EQ(ParseLine("post \x01\x02\x03\x04").error, "post: '\\x01\\x02\\x03\\x04' is not a four-character code");
+    EXPECT_EQ(ParseLine("jump\x1b[31m").error, "unknown command 'jump\\x1b[31m'") << "a control byte reaches the terminal";
+    EXPECT_EQ(ParseLine("post R\xc3\xa9N").error, "post: 'R\\xc3\\xa9N' is not a four-character code");
+    EXPECT_EQ(ParseLine(std::string("snapshot out\0evil.png", 21)).error,
+              "snapshot: the file name 'out\\x00evil.png' holds a control byte");
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST_P(ScriptErrorTest, EndsAtOnceWithStatus2)
     EXPECT_EQ(Lines(exit.err), 1) << Describe(exit);
     EXPECT_FALSE(exit.timed_out) << Describe(exit);
     EXPECT_FALSE(fs::exists(scratch / "after.png")) << "a command after the bad one ran";
+    EXPECT_FALSE(fs::exists(scratch / "out")) << "a file name was cut short at a NUL";
     if (device) {
         EXPECT_TRUE(IsCharDevice(scratch / "full")) << "the failed write removed the device it was given";
     }
@@ -93,7 +94,8 @@ TEST_P(ScriptErrorTest, EndsAtOnceWithStatus2)
 
 const ScriptError kErrors[] = {
     {"UnknownCommand", "jump 1 2", 1, "unknown command 'jump'"},
-    {"UnprintableCommand", "\x01\x7f 1 2", 1, "unknown command '?" "?'"},
+    {"UnprintableCommand", "\x01\x7f 1 2", 1, "unknown command '\\x01\\x7f'"},
+    {"NulInFileName", std::string("snapshot @/out\0evil.png", 23), 1, "holds a control byte"},
     {"MissingArgument", "press 1", 1, "expected 2 numbers, got 1"},
     {"ExtraArgument", "record\nclick 1 2 3", 2, "expected 2 numbers, got 3"},
     {"ArgumentToBareCommand", "close now", 1, "takes no arguments"},

@@ -96,6 +96,8 @@ Exit RunChild(const Launch& launch, const Scratch& scratch)
     envp.push_back(nullptr);
     std::vector<std::string> words{launch.program};
     words.insert(words.end(), launch.args.begin(), launch.args.end());
+    if (!launch.limits.empty())
+        words.insert(words.begin(), {"/bin/sh", "-c", launch.limits + " && exec \"$0\" \"$@\""});
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
@@ -103,15 +105,27 @@ Exit RunChild(const Launch& launch, const Scratch& scratch)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (launch.close_stdin)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    if (launch.close_stdout)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (launch.stdout_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1,
+                                         launch.stdout_path.empty() ? out.c_str() : launch.stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot run " + launch.program + ": " + std::strerror(spawned));
+    if (launch.while_running)
+        launch.while_running(pid);
 
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     Exit exit;
@@ -146,18 +160,23 @@ std::string BinPath(const std::string& name) { return std::string(CURVES_BIN_DIR
 Exit RunScript(const std::string& program, const std::string& script, const Scratch& scratch, double limit,
                bool on_stdin)
 {
+    Launch launch;
+    launch.limit = limit;
+    if (on_stdin)
+        launch.input = script;
+    return RunScript(program, on_stdin ? "" : script, scratch, std::move(launch));
+}
+
+Exit RunScript(const std::string& program, const std::string& script, const Scratch& scratch, Launch launch)
+{
     static std::atomic<unsigned> serial{0};
     const fs::path file = scratch / ("script." + std::to_string(serial++));
-    Launch launch;
     launch.program = BinPath(program);
-    launch.env = {{"CURVES_DISPLAY", "headless"}};
-    if (on_stdin) {
-        launch.input = script;
-    } else {
+    launch.env.emplace_back("CURVES_DISPLAY", "headless");
+    if (launch.input.empty() && !launch.close_stdin) {
         WriteFile(file, script);
         launch.env.emplace_back("CURVES_SCRIPT", file.string());
     }
-    launch.limit = limit;
     Exit exit = RunChild(launch, scratch);
     std::error_code ignored;
     fs::remove(file, ignored);

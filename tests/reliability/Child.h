@@ -4,7 +4,10 @@
 
 #include "ScratchDir.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,13 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;  // added to ours, less CURVES_*
     std::string input;                   // standard input (a file, so it never blocks)
     double limit = 60;                   // seconds before the child is killed
+    bool close_stdin = false;            // start it with standard input closed
+    bool close_stdout = false;           // ... or standard output closed
+    std::string stdout_path;             // standard output into this file instead of a capture
+    int stdout_fd = -1;                  // ... or this descriptor
+    std::string limits;                  // shell commands run first, such as "ulimit -f 1"
+    // Called with the child's pid once it runs, before it is waited for.
+    std::function<void(pid_t)> while_running;
 };
 
 // Runs `launch` with its output going to files in `scratch`.
@@ -52,6 +62,8 @@ std::string BinPath(const std::string& name);
 // file, or on its standard input.
 Exit RunScript(const std::string& program, const std::string& script, const Scratch& scratch, double limit,
                bool on_stdin = false);
+// The same, with the launch's other settings taken from `base`.
+Exit RunScript(const std::string& program, const std::string& script, const Scratch& scratch, Launch base);
 
 // Status, signal, time and the start of both streams, for failure messages.
 std::string Describe(const Exit& exit);

@@ -8,6 +8,7 @@
 #include "HeadlessDisplay.h"
 
 #include "../../src/DisplayContract.h"
+#include "OutputFile.h"
 #include "Png.h"
 #include "Script.h"
 
@@ -20,12 +21,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -107,24 +111,28 @@ BMessage MouseMessage(uint32 what, float x, float y)
     return message;
 }
 
-bool WriteText(const std::string& path, const std::string& text, std::string* error)
+// The name of a command, for "not enough memory for ...".
+const char* NameOf(script::Op op)
 {
-    if (path.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return true;
+    switch (op) {
+    case script::Op::kPress: return "press";
+    case script::Op::kRelease: return "release";
+    case script::Op::kClick: return "click";
+    case script::Op::kMove: return "move";
+    case script::Op::kResize: return "resize";
+    case script::Op::kExpose: return "expose";
+    case script::Op::kPost: return "post";
+    case script::Op::kWaitIdle: return "wait idle";
+    case script::Op::kWait: return "wait";
+    case script::Op::kRecord: return "record";
+    case script::Op::kDigest: return "digest";
+    case script::Op::kSnapshot: return "snapshot";
+    case script::Op::kInfo: return "info";
+    case script::Op::kRate: return "rate";
+    case script::Op::kStep: return "step";
+    case script::Op::kClose: return "close";
     }
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return "a command";
 }
 
 class HeadlessDisplay final : public Display {
@@ -153,6 +161,15 @@ public:
     }
 
     void Detach(const DisplayedWindow&) override {}
+
+    // The window could not carry out a command of the script: the run ends
+    // with that command's line, which the display gave the message.
+    void Refused(const DisplayedWindow&, const BMessage& message, const std::string& what) override
+    {
+        int32 line = 0;
+        message.FindInt32("line", &line);
+        Fail(line, what);
+    }
 
     void Stop() override
     {
@@ -191,7 +208,14 @@ private:
             if (parsed.command->op == script::Op::kClose)
                 break;
             std::string error;
-            if (!Execute(*parsed.command, &error)) {
+            bool done;
+            try {
+                done = Execute(*parsed.command, number, &error);
+            } catch (const std::bad_alloc&) {
+                error = std::string("not enough memory for ") + NameOf(parsed.command->op);
+                done = false;
+            }
+            if (!done) {
                 // A window that has closed on its own (it agreed to a quit
                 // request another program posted) ends the script the way
                 // the close box does: the program quits with its own status.
@@ -206,8 +230,12 @@ private:
             window_->PostInput(BMessage(B_QUIT_REQUESTED), true);
     }
 
+    // Only the first failure is told: the window and the script may each
+    // meet one.
     void Fail(int line, const std::string& what)
     {
+        if (failed_.exchange(true))
+            return;
         std::fprintf(stderr, "script:%d: %s\n", line, what.c_str());
         std::fflush(stderr);
         RequestExit(2);
@@ -229,7 +257,7 @@ private:
         return false;
     }
 
-    bool Execute(const script::Command& c, std::string* error)
+    bool Execute(const script::Command& c, int line, std::string* error)
     {
         using script::Op;
         switch (c.op) {
@@ -246,6 +274,7 @@ private:
             BMessage message(B_WINDOW_RESIZED);
             message.AddFloat("width", c.v[0]);
             message.AddFloat("height", c.v[1]);
+            message.AddInt32("line", line);
             return Send(message, error);
         }
         case Op::kExpose: {
@@ -287,16 +316,23 @@ private:
             return WriteText(c.path, text, error);
         }
         case Op::kSnapshot: {
-            int32_t width = 0, height = 0;
-            std::vector<uint32_t> pixels;
-            if (!window_->ReadCanvas([&](const uint32_t* canvas, int32 w, int32 h) {
-                    width = w;
-                    height = h;
-                    pixels.assign(canvas, canvas + size_t(w) * size_t(h));
+            // Encoded straight from the canvas with the window locked, so
+            // that it needs no copy of it.
+            OutputFile file;
+            if (!file.Open(c.path, error))
+                return false;
+            std::string why;
+            bool encoded = false;
+            if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
+                    encoded = WritePng(file.Stream(), width, height, pixels, &why);
                     return true;
                 }))
                 return Closed(error);
-            return WritePng(c.path, width, height, pixels, error);
+            if (!encoded) {
+                *error = "cannot write " + c.path + ": " + why;
+                return false;
+            }
+            return file.Commit(error);
         }
         case Op::kInfo: {
             std::string text;
@@ -344,12 +380,18 @@ private:
     std::thread thread_;
     std::optional<DisplayedWindow> window_;  // set once, before the script thread starts
     bool window_closed_ = false;  // script thread only
+    std::atomic<bool> failed_{false};
 };
 
 }  // namespace
 
 std::unique_ptr<Display> OpenHeadlessDisplay(std::string* error)
 {
+    // A write to a pipe that has closed, or past a limit on file sizes,
+    // fails with an error the script reports, instead of killing the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     int fd = STDIN_FILENO;
     bool owns = false;
     if (const char* path = std::getenv("CURVES_SCRIPT")) {

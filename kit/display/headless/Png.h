@@ -1,16 +1,15 @@
-// Writes a canvas's pixels as an 8-bit RGB PNG file.
+// Encodes a canvas's pixels as an 8-bit RGB PNG, row by row, so that it
+// needs one row of memory whatever the canvas's size.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace kit {
 
-// `pixels` holds width x height values 0xAARRGGBB, row after row.  Returns
-// false and sets `error` when the file cannot be written; a partly written
-// file is removed.
-bool WritePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
-              std::string* error);
+// `pixels` holds width x height values 0xAARRGGBB, row after row.  False
+// with the reason in `error` when libpng or the stream fails.
+bool WritePng(FILE* file, int32_t width, int32_t height, const uint32_t* pixels, std::string* error);
 
 }  // namespace kit

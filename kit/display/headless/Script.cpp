@@ -9,6 +9,8 @@ namespace kit::script {
 
 namespace {
 
+Parsed Error(std::string text) { return {std::nullopt, std::move(text)}; }
+
 struct Word {
     std::string_view name;
     Op op;
@@ -47,15 +49,37 @@ bool Number(std::string_view word, double* value)
     return ec == std::errc() && ptr == end;
 }
 
+// A word as an error message shows it: in quotes, every byte that is not
+// printable ASCII written as \xNN, so that no byte of the script reaches
+// the terminal as it is.
 std::string Quoted(std::string_view word)
 {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "'";
-    for (char c : word)
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f)
+            out += c;
+        else
+            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
     return out + "'";
 }
 
-Parsed Error(std::string text) { return {std::nullopt, std::move(text)}; }
+// A file name must not hold a NUL, which would cut it short, or any other
+// control byte.
+bool HasControlByte(std::string_view word)
+{
+    for (const char c : word)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+Parsed PathError(const std::string& name, std::string_view word)
+{
+    return {std::nullopt, name + ": the file name " + Quoted(word) + " holds a control byte"};
+}
 
 }  // namespace
 
@@ -148,14 +172,19 @@ Parsed ParseLine(std::string_view line)
     case Op::kSnapshot:
         if (args != 1)
             return Error("snapshot: expected one file name");
+        if (HasControlByte(words[1]))
+            return PathError(name, words[1]);
         command.path = std::string(words[1]);
         return {command, {}};
     case Op::kDigest:
     case Op::kInfo:
         if (args > 1)
             return Error(name + ": expected at most one file name");
-        if (args == 1)
+        if (args == 1) {
+            if (HasControlByte(words[1]))
+                return PathError(name, words[1]);
             command.path = std::string(words[1]);
+        }
         return {command, {}};
     default:
         if (args != 0)

@@ -138,7 +138,7 @@ public:
     // without its lock.
     void Attach(const DisplayedWindow& window) override
     {
-        Command command{window};
+        Command command{window, {}, false};
         command.placement.title = window.Title();
         command.placement.frame = window.Frame();
         window.CanvasSize(&command.placement.width, &command.placement.height);
@@ -149,7 +149,7 @@ public:
     // Any thread, also after Stop().
     void Detach(const DisplayedWindow& window) override
     {
-        Command command{window};
+        Command command{window, {}, false};
         command.gone = true;
         Queue(std::move(command));
     }

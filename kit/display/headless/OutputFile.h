@@ -1,0 +1,51 @@
+// A file the headless display writes (a snapshot, a digest, an info): it
+// appears whole or not at all.
+//
+// The data goes to a new file beside the target, which is flushed to disk
+// and renamed over the target once complete; until then, and whenever
+// anything fails, the target stays exactly as it was and the new file is
+// removed.  A symbolic link at the target is replaced, not followed, as
+// rename(2) does.  A target that is a device or a pipe cannot be replaced:
+// the data is written into it instead, once complete, from a new file in
+// the temporary folder.  An empty path stands for standard output, which
+// gets the data as it comes.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace kit {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the new file for `path`.  False with the reason in `error`.
+    bool Open(const std::string& path, std::string* error);
+    // The stream to write to, open after Open().
+    FILE* Stream() const { return stream_; }
+    // Writes all of `size` bytes; false when the stream refused them.
+    bool Write(const void* data, std::size_t size);
+    // Flushes everything and puts it in place.  False with the reason in
+    // `error`, and then the target is as it was.
+    bool Commit(std::string* error);
+
+private:
+    // Removes the new file, if any.
+    void Discard();
+    std::string Failure(const char* what, int error_number) const;
+
+    std::string path_;       // the target; empty for standard output
+    std::string temporary_;  // the new file, while it exists
+    bool into_special_ = false;  // the target is a device or a pipe
+    FILE* stream_ = nullptr;
+};
+
+// Writes `text` to `path` (empty: standard output) as an OutputFile.
+bool WriteText(const std::string& path, const std::string& text, std::string* error);
+
+}  // namespace kit

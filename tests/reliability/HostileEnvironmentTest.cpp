@@ -1,0 +1,260 @@
+// The real executables in a hostile environment: floods of input, standard
+// streams closed, full or cut, limits on file sizes and memory, a kill in
+// the middle of a write.  Each run must end with one clear line and the
+// right status, keep its memory bounded, and leave every file it writes
+// whole or as it was.
+#include "Child.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace curves::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPrograms[] = {"curve-sweep", "curve-dots", "curve-lines"};
+
+bool Sanitized() { return TimeScale() > 1; }
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The width and height of a PNG that decodes to its end, or 0 x 0.
+std::pair<int, int> PngSize(const fs::path& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {0, 0};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    return read ? std::pair{int(image.width), int(image.height)} : std::pair{0, 0};
+}
+
+// A million input messages, far more than any queue should hold, sent
+// while the window is still busy erasing a large canvas a thousand times:
+// the script reader waits while the window's queue of input is full, so the
+// peak resident memory stays that of a program at rest with that canvas
+// (16 MiB).  The sanitizers' own memory says nothing of ours, so their
+// builds run a tenth of the flood and check only that it ends cleanly.
+TEST(InputFlood, AMillionInputsNeedNoMoreMemoryThanAFew)
+{
+    const int count = Sanitized() ? 100'000 : 1'000'000;
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        std::string script = "resize 2000 2000\n";
+        for (int n = 0; n < 1000; ++n)
+            script += "expose 0 0 2000 2000\n";
+        // A press in curve-sweep is a whole sweep: flood it with small
+        // exposures.
+        const std::string line = std::string(program) == "curve-sweep" ? "expose 0 0 1 1\n" : "click 30 40\n";
+        script.reserve(script.size() + line.size() * size_t(count));
+        for (int n = 0; n < count; ++n)
+            script += line;
+        Scratch scratch;
+        const Exit exit = RunScript(program, script + "close\n", scratch, kWatchdog * TimeScale());
+        EXPECT_EQ(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.err, "") << Describe(exit);
+        if (!Sanitized()) {
+            EXPECT_LT(exit.peak_kib, 64 * 1024) << Describe(exit);
+        }
+    }
+}
+
+struct StreamCase {
+    const char* name;
+    std::string script;
+    int status;
+    const char* err;  // the whole of standard error, "" for nothing
+};
+
+// A closed standard input is an empty script; a standard output that is
+// closed, full, or a pipe nobody reads any more makes `digest` and `info`
+// fail with one line and status 2, not with a signal or in silence.
+TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
+{
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        Scratch scratch;
+        {
+            Launch launch;
+            launch.close_stdin = true;
+            launch.limit = kWatchdog * TimeScale();
+            const Exit exit = RunScript(program, "", scratch, launch);
+            EXPECT_EQ(exit.status, 0) << "standard input closed: " << Describe(exit);
+            EXPECT_EQ(exit.err, "") << Describe(exit);
+        }
+        struct Case {
+            const char* name;
+            const char* script;
+            const char* reason;
+        };
+        for (const Case& c : {Case{"closed", "info\n", "Bad file descriptor"},
+                              Case{"full", "record\ndigest\n", "No space left on device"},
+                              Case{"cut", "info\n", "Broken pipe"}}) {
+            SCOPED_TRACE(std::string("standard output ") + c.name);
+            Launch launch;
+            launch.limit = kWatchdog * TimeScale();
+            int pipe_ends[2] = {-1, -1};
+            if (std::string(c.name) == "closed") {
+                launch.close_stdout = true;
+            } else if (std::string(c.name) == "full") {
+                launch.stdout_path = "/dev/full";
+            } else {
+                ASSERT_EQ(pipe(pipe_ends), 0);
+                close(pipe_ends[0]);
+                launch.stdout_fd = pipe_ends[1];
+            }
+            const std::string script = c.script;
+            const int line = int(std::count(script.begin(), script.end(), '\n'));
+            const Exit exit = RunScript(program, script + "snapshot " + (scratch / "after.png").string() + "\n",
+                                        scratch, launch);
+            if (pipe_ends[1] >= 0)
+                close(pipe_ends[1]);
+            EXPECT_EQ(exit.signal, 0) << Describe(exit);
+            EXPECT_EQ(exit.status, 2) << Describe(exit);
+            EXPECT_EQ(exit.err, "script:" + std::to_string(line) + ": cannot write standard output: " + c.reason + "\n");
+            EXPECT_FALSE(fs::exists(scratch / "after.png")) << "the run went on after the failed write";
+        }
+    }
+}
+
+// Every file the display writes appears whole or not at all.  Under a
+// limit of one 512-byte block on file sizes each write fails, and the file
+// that was there before stays byte for byte, with nothing left beside it.
+// (`info` writes less than a block; it writes through the same file.)
+TEST(Outputs, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    const std::string old(5000, 'o');
+    for (const char* command : {"snapshot", "digest"}) {
+        SCOPED_TRACE(command);
+        Scratch scratch;
+        const fs::path folder = scratch / "out";
+        fs::create_directory(folder);
+        const fs::path target = folder / "old";
+        Put(target, old);
+        Launch launch;
+        launch.limits = "ulimit -f 1";
+        launch.limit = kWatchdog * TimeScale();
+        // Enough presses that the record and the picture each need more
+        // than one block.
+        std::string script = "resize 400 400\nrecord\n";
+        for (int n = 0; n < 30; ++n)
+            script += "press " + std::to_string(30 + n) + " 40\n";
+        script += "wait idle\n" + std::string(command) + " " + target.string() + "\n";
+        const Exit exit = RunScript("curve-sweep", script, scratch, launch);
+        EXPECT_EQ(exit.status, 2) << Describe(exit);
+        EXPECT_EQ(exit.err, "script:34: cannot write " + target.string() + ": File too large\n") << Describe(exit);
+        EXPECT_EQ(Contents(target), old);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"old"}) << "a temporary file was left behind";
+    }
+}
+
+// A symbolic link at the target is replaced by the new file; what it
+// pointed to is left alone.
+TEST(Outputs, ALinkAtTheTargetIsReplacedNotFollowed)
+{
+    Scratch scratch;
+    const fs::path elsewhere = scratch / "elsewhere.txt", link = scratch / "link.png";
+    Put(elsewhere, "keep me\n");
+    fs::create_symlink(elsewhere, link);
+    const Exit exit = RunScript("curve-sweep", "snapshot " + link.string() + "\ninfo " + elsewhere.string() + ".info\n",
+                                scratch, kWatchdog * TimeScale());
+    ASSERT_EQ(exit.status, 0) << Describe(exit);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(PngSize(link), (std::pair{151, 151}));
+    EXPECT_EQ(Contents(elsewhere), "keep me\n");
+}
+
+// A kill at any moment of a snapshot leaves either the old file or the
+// whole new one under the target's name, never a part of one.  The canvas
+// is large so that the snapshot takes a while; the kill comes as soon as
+// the new file exists beside the target.
+TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
+{
+    Scratch scratch;
+    const fs::path folder = scratch / "out";
+    fs::create_directory(folder);
+    const fs::path target = folder / "good.png";
+    const std::string old = "an earlier picture\n";
+    Put(target, old);
+    Launch launch;
+    launch.limit = kWatchdog * TimeScale();
+    bool saw_new_file = false;
+    launch.while_running = [&](pid_t pid) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+        while (std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
+            for (const std::string& name : Names(folder))
+                saw_new_file = saw_new_file || name.rfind(".good.png.", 0) == 0;
+            if (saw_new_file)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(pid, SIGKILL);
+    };
+    const Exit exit = RunScript("curve-sweep", "resize 6000 6000\npress 30 40\nsnapshot " + target.string() + "\nwait 600000\n",
+                                scratch, launch);
+    EXPECT_EQ(exit.signal, SIGKILL) << Describe(exit);
+    const std::string now = Contents(target);
+    EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
+        << "the target holds " << now.size() << " bytes of neither" << (saw_new_file ? "" : " (the kill came late)");
+}
+
+// Memory that runs out in a command ends the run with one line and status
+// 2, not an abort; a snapshot needs the canvas and little more.  Address
+// space limits break the sanitizers' own bookkeeping, so only plain builds
+// run these.
+TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
+{
+    if (Sanitized())
+        GTEST_SKIP() << "a sanitized build cannot run under a limit on its address space";
+    Scratch scratch;
+    Launch launch;
+    launch.limits = "ulimit -v 900000";
+    launch.limit = kWatchdog;
+    Exit exit = RunScript("curve-dots", "record\nresize 16383 16383\nwait idle\ninfo\n", scratch, launch);
+    EXPECT_EQ(exit.status, 2) << Describe(exit);
+    EXPECT_EQ(exit.err, "script:2: not enough memory for a canvas of 16384 x 16384 pixels\n") << Describe(exit);
+
+    // 8001 x 8001 pixels are 244 MiB; the program and the canvas fit in
+    // 488 MiB, but not with a second copy of the canvas beside them.
+    launch.limits = "ulimit -v 500000";
+    const fs::path shot = scratch / "big.png";
+    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nsnapshot " + shot.string() + "\n", scratch, launch);
+    EXPECT_EQ(exit.status, 0) << Describe(exit);
+    EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
+}
+
+}  // namespace
+}  // namespace curves::reliability
