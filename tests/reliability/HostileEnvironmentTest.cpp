@@ -223,7 +223,7 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
         }
         kill(pid, SIGKILL);
     };
-    const Exit exit = RunScript("curve-sweep", "resize 6000 6000\npress 30 40\nsnapshot " + target.string() + "\nwait 600000\n",
+    const Exit exit = RunScript("curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
                                 scratch, launch);
     EXPECT_EQ(exit.signal, SIGKILL) << Describe(exit);
     const std::string now = Contents(target);
@@ -251,7 +251,7 @@ TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
     // 488 MiB, but not with a second copy of the canvas beside them.
     launch.limits = "ulimit -v 500000";
     const fs::path shot = scratch / "big.png";
-    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nsnapshot " + shot.string() + "\n", scratch, launch);
+    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nwait idle\nsnapshot " + shot.string() + "\n", scratch, launch);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
 }
