@@ -161,15 +161,21 @@ man)
   done
   ;;
 icons)
-  need convert
+  need rsvg-convert convert
   prefix=$1
   for p in $programs; do
     icon=$prefix/share/icons/hicolor/scalable/apps/$p.svg
-    # The tile is white and grey; the share of coloured pixels is the
-    # figure's (from 15 to 33 percent for the three icons).
-    share=$(convert -background white "$icon" -flatten -resize 64x64 -colorspace HSL -channel G -separate \
-              +channel -threshold 25% -format '%[fx:round(100*mean)]' info: 2>"$work/err") || {
+    # librsvg draws the SVG as a desktop does; the tile is white and grey,
+    # and the share of coloured pixels is the figure's (from 15 to 33
+    # percent for the three icons).
+    rsvg-convert --width 64 --height 64 --background-color white --format png --output "$work/$p.png" \
+      "$icon" 2> "$work/err" || {
       fail "$icon does not render: $(cat "$work/err")"
+      continue
+    }
+    share=$(convert "$work/$p.png" -colorspace HSL -channel G -separate +channel -threshold 25% \
+              -format '%[fx:round(100*mean)]' info: 2> "$work/err") || {
+      fail "cannot measure the picture of $icon: $(cat "$work/err")"
       continue
     }
     [ "$share" -ge 5 ] || fail "$icon has $share percent coloured pixels: no figure on it"
