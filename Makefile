@@ -1,41 +1,79 @@
 # The two commands a user needs are `make run` and `make test`; both install
 # what is missing first.  Everything else is a thin wrapper around the CMake
 # presets in CMakePresets.json.
+#
+# Each target installs the Debian packages of its lists below, without their
+# Recommends (tools/ensure-deps.sh): a package any target uses is named here.
 
+# Configuring the tree needs GoogleTest and Google Benchmark too, since the
+# default preset builds the tests and the benchmarks.
 BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
               libbenchmark-dev libpng-dev libsdl2-dev
-TEST_DEPS  := xvfb xauth xdotool x11-utils imagemagick \
-              desktop-file-utils man-db lintian dpkg-dev valgrind
+
+# What the tests drive: a real X server for the window tests (Xvfb needs the
+# keyboard description and its compiler, which it only recommends), xdotool
+# to press and close, ImageMagick and librsvg to measure figures and icons,
+# valgrind for the memcheck runs, and the desktop and packaging tools the
+# install tests use.
+TEST_DEPS  := xvfb xkb-data x11-xkb-utils xdotool imagemagick librsvg2-bin valgrind \
+              desktop-file-utils man-db lintian dpkg-dev
 
 # The peers the benchmarks compare the kit with, and the X server the SDL
 # display is timed on.
-BENCH_DEPS := libbenchmark-dev libasio-dev libglib2.0-dev qtbase5-dev xvfb xdotool
+BENCH_DEPS := libasio-dev libglib2.0-dev qtbase5-dev xvfb xkb-data x11-xkb-utils xdotool
+
+# clang and its libFuzzer runtime.
+FUZZ_DEPS := clang libclang-rt-14-dev
+
+# The package tools (tools/package.sh) and lintian's checks.
+PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
+
+# The screenshot of a real window: Xvfb with a window manager, xdotool to
+# find the window, xwd to take its picture and ImageMagick to turn it into a
+# PNG (tools/gallery.sh).
+GALLERY_DEPS := xvfb xkb-data x11-xkb-utils openbox xdotool x11-apps imagemagick
 
 PRESET ?= default
 BUILD  := build/$(PRESET)
+PROGRAMS := curve-sweep curve-dots curve-lines
+
+# Touched each time ensure-deps installs something, so that the next build
+# configures again and finds what is new (valgrind, the benchmark peers).
+DEPS_STAMP := build/deps-installed
+ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 
 .PHONY: all run test build configure deps test-deps asan tsan bench clean
 
 all: build
 
 deps:
-	@./tools/ensure-deps.sh $(BUILD_DEPS)
+	@$(ENSURE) $(BUILD_DEPS)
 
 test-deps:
-	@./tools/ensure-deps.sh $(TEST_DEPS)
+	@$(ENSURE) $(TEST_DEPS)
 
-$(BUILD)/build.ninja:
-	cmake --preset $(PRESET)
+# STATUS lines (compilers found, and so on) are left out; warnings and
+# errors are not.
+$(BUILD)/build.ninja: $(wildcard $(DEPS_STAMP))
+	cmake --preset $(PRESET) --log-level=NOTICE
 
-configure: deps $(BUILD)/build.ninja
+configure: deps
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
 
 build: configure
 	cmake --build --preset $(PRESET)
 
-run: build
-	@./tools/run.sh $(BUILD)/bin
+# Only the three programs and the tools their build runs, quietly: compiler
+# warnings and errors still show.  PROGRAM=curve-dots (or curve-lines,
+# curve-sweep) picks the program to open.
+run: deps
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	@echo "curves: building $(PROGRAMS) in $(BUILD)"
+	@cmake --build --preset $(PRESET) --target $(PROGRAMS) -- --quiet
+	@./tools/run.sh $(BUILD)/bin $(PROGRAM)
 
-test: deps test-deps
+test:
+	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS)
 	@$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)
 
@@ -45,20 +83,20 @@ asan:
 tsan:
 	@$(MAKE) --no-print-directory test PRESET=tsan
 
-# Configures again so that peers installed since the last configure are found.
-bench: deps
-	@./tools/ensure-deps.sh $(BENCH_DEPS)
-	cmake --preset $(PRESET)
+# Configures again so that peers installed since the last configure are
+# found, and says which are missing.
+bench:
+	@$(ENSURE) $(BUILD_DEPS) $(BENCH_DEPS)
+	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)
 
 # The fuzzers of tests/fuzz, built by clang++ in build/fuzz; each runs for
 # FUZZ_TIME seconds (docs/reliability.md: running them longer).
-FUZZ_DEPS := clang libclang-rt-14-dev
 FUZZ_TIME ?= 30
 
-fuzz: deps
-	@./tools/ensure-deps.sh $(FUZZ_DEPS)
+fuzz:
+	@$(ENSURE) $(BUILD_DEPS) $(FUZZ_DEPS)
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz
 	cmake --build --preset fuzz
 	@./tests/fuzz/run.sh build/fuzz $(FUZZ_TIME)
@@ -75,18 +113,28 @@ soak: deps
 .PHONY: fuzz soak
 
 # The Debian package, built in a release tree of its own and checked with
-# lintian (tools/package.sh); the .deb lands in build/package/.
-PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
-
-package: deps
-	@./tools/ensure-deps.sh $(PACKAGE_DEPS)
+# lintian (tools/package.sh); the .deb lands in build/package/.  Two runs on
+# the same commit make the same bytes.
+package:
+	@$(ENSURE) $(BUILD_DEPS) $(PACKAGE_DEPS)
 	@./tools/package.sh build/package
 
-# Draws the figures of docs/gallery/ and their list, docs/gallery.md, again.
-gallery: build
+# Draws the figures of docs/gallery/ and their list, docs/gallery.md, again,
+# and takes the screenshot of a real window.
+gallery:
+	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS)
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs
 
 .PHONY: package gallery
 
+# Never into a folder that has something mounted in it: a fresh-check that
+# was killed can leave its root mounted (tools/fresh-check.sh --unmount).
 clean:
-	rm -rf build
+	@mounted=$$(findmnt -rn -o TARGET | grep -F "$(CURDIR)/build/" || true); \
+	if [ -n "$$mounted" ]; then \
+	  echo "curves: not removing build/: $$mounted is mounted there; run tools/fresh-check.sh --unmount build/fresh-root" >&2; \
+	  exit 1; \
+	fi
+	rm -rf --one-file-system build
