@@ -33,6 +33,9 @@ PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
 # PNG (tools/gallery.sh).
 GALLERY_DEPS := xvfb xkb-data x11-xkb-utils openbox xdotool x11-apps imagemagick
 
+# A minimal Debian root and the keys that check its packages.
+FRESH_DEPS := debootstrap debian-archive-keyring gpgv
+
 PRESET ?= default
 BUILD  := build/$(PRESET)
 PROGRAMS := curve-sweep curve-dots curve-lines
@@ -127,7 +130,13 @@ gallery:
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs
 
-.PHONY: package gallery
+# The release check: `make test` in a minimal Debian 12 root that has only
+# make, git and ca-certificates besides, on the last commit (tools/fresh-check.sh).
+fresh-check:
+	@$(ENSURE) $(FRESH_DEPS)
+	@./tools/fresh-check.sh build/fresh-root
+
+.PHONY: package gallery fresh-check
 
 # Never into a folder that has something mounted in it: a fresh-check that
 # was killed can leave its root mounted (tools/fresh-check.sh --unmount).
