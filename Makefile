@@ -10,17 +10,16 @@
 BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
               libbenchmark-dev libpng-dev libsdl2-dev
 
-# What the tests drive: a real X server for the window tests (Xvfb needs the
-# keyboard description and its compiler, which it only recommends), xdotool
-# to press and close, ImageMagick and librsvg to measure figures and icons,
-# valgrind for the memcheck runs, and the desktop and packaging tools the
-# install tests use.
-TEST_DEPS  := xvfb xkb-data x11-xkb-utils xdotool imagemagick librsvg2-bin valgrind \
+# What the tests drive: a real X server for the window tests, xdotool to
+# press and close, ImageMagick and librsvg to compare figures and measure
+# icons, valgrind for the memcheck runs, and the desktop and packaging tools
+# the install tests use.
+TEST_DEPS  := xvfb xdotool imagemagick librsvg2-bin valgrind \
               desktop-file-utils man-db lintian dpkg-dev
 
 # The peers the benchmarks compare the kit with, and the X server the SDL
 # display is timed on.
-BENCH_DEPS := libasio-dev libglib2.0-dev qtbase5-dev xvfb xkb-data x11-xkb-utils xdotool
+BENCH_DEPS := libasio-dev libglib2.0-dev qtbase5-dev xvfb xdotool
 
 # clang and its libFuzzer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev
@@ -31,7 +30,7 @@ PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
 # The screenshot of a real window: Xvfb with a window manager, xdotool to
 # find the window, xwd to take its picture and ImageMagick to turn it into a
 # PNG (tools/gallery.sh).
-GALLERY_DEPS := xvfb xkb-data x11-xkb-utils openbox xdotool x11-apps imagemagick
+GALLERY_DEPS := xvfb openbox xdotool x11-apps imagemagick
 
 # A minimal Debian root and the keys that check its packages.
 FRESH_DEPS := debootstrap debian-archive-keyring gpgv
@@ -55,10 +54,12 @@ deps:
 test-deps:
 	@$(ENSURE) $(TEST_DEPS)
 
-# STATUS lines (compilers found, and so on) are left out; warnings and
-# errors are not.
+# What CMake says on its standard output (the compilers and libraries it
+# found) goes to a log that is shown when it fails; warnings and errors show.
 $(BUILD)/build.ninja: $(wildcard $(DEPS_STAMP))
-	cmake --preset $(PRESET) --log-level=NOTICE
+	@echo "curves: configuring $(BUILD) (cmake --preset $(PRESET))"
+	@mkdir -p build
+	@cmake --preset $(PRESET) > build/configure-$(PRESET).log || { cat build/configure-$(PRESET).log; exit 1; }
 
 configure: deps
 	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
