@@ -3,15 +3,19 @@
 # generator there.
 #
 # Every executable carries a resource block after its ELF image, and strip
-# rewrites the file from its sections, dropping the block.  So nothing may
-# strip after the link: not CPack (CPACK_STRIP_FILES), not install/strip, and
-# no dh_strip, which CPack never runs.  A package still must not ship symbol
-# tables (lintian: unstripped-binary-or-object), so a package build has the
-# linker leave them out; the resource step then appends the block to the
-# stripped file.  It is also hardened as Debian builds its packages.
+# rewrites the file from its sections, dropping the block.  A stripping
+# install writes the block again (curves_install_resources in
+# tools/CMakeLists.txt), but a strip after the install would lose it.  A
+# package must not ship symbol tables (lintian: unstripped-binary-or-object),
+# so a package build has the linker leave them out, the resource step
+# appends the block to the stripped file, and nothing strips again.  It is also hardened as Debian builds its packages, and
+# keeps the paths of the source and of the tree out of the programs, so that
+# the package's bytes do not depend on where it was built (tools/package.sh
+# sets SOURCE_DATE_EPOCH for the time stamps).
 option(CURVES_PACKAGE "Build as the package ships: hardened, linked without symbol tables" OFF)
 if(CURVES_PACKAGE)
-  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fno-ident)
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fno-ident
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
   add_link_options(-s -Wl,-z,relro -Wl,-z,now)
 endif()
 

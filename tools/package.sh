@@ -9,6 +9,12 @@
 # after their resource block is appended.  Prints lintian's
 # findings; the exit status is 1 when lintian reports an error, and the last
 # line names the package file.
+#
+# Two runs on the same commit make the same bytes, in any tree: every time
+# stamp in the package is SOURCE_DATE_EPOCH, which is the time of the last
+# commit unless it is set already (the date of the latest entry of
+# desktop/debian/changelog outside a git checkout), and the package build
+# keeps the source and build paths out of the programs.
 set -eu
 if [ $# -ne 1 ]; then
   echo "usage: tools/package.sh BUILD" >&2
@@ -16,6 +22,12 @@ if [ $# -ne 1 ]; then
 fi
 source=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source/desktop/debian/changelog" | head -1)" +%s)
+fi
+export SOURCE_DATE_EPOCH
 
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCURVES_PACKAGE=ON \
   -DCURVES_TESTS=OFF -DCURVES_BENCH=OFF

@@ -12,8 +12,18 @@
 #   install-test.sh desktop PREFIX        desktop-file-validate, Exec and Icon
 #   install-test.sh man PREFIX            man renders each page without warnings
 #   install-test.sh icons PREFIX          each icon is an SVG that draws a figure
+#   install-test.sh strip BUILD PREFIX RSRC
+#                                         cmake --install --strip: the programs
+#                                         lose their symbols, keep their resource
+#                                         block and run
 #   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error,
 #                                         the package holds the layout under usr/
+#   install-test.sh reproducible TREE_A TREE_B
+#                                         tools/package.sh in two trees at once:
+#                                         the same bytes, stamped with the time of
+#                                         the last commit
+#   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
+#                                         that no X server answers, and headless
 #
 # Exit status 0 when the check passes, 77 when a tool it needs is missing
 # (ctest reports a skip), 1 otherwise, with the reasons on stderr.
@@ -78,6 +88,33 @@ resources_of() {
   done
 }
 
+# Runs every program in $1 on the headless display; it must answer and close.
+runs_headless() {
+  for p in $programs; do
+    printf "%s\n" "info $work/$p.info" "press 30 40" close > "$work/$p.script"
+    status=0
+    CURVES_DISPLAY=headless CURVES_SCRIPT="$work/$p.script" "$1/$p" 2> "$work/$p.err" || status=$?
+    if [ $status -ne 0 ] || [ ! -s "$work/$p.info" ]; then
+      fail "$1/$p ended with status $status on the headless display: $(cat "$work/$p.err")"
+    fi
+  done
+}
+
+# True when the ELF file $1 has a symbol table.
+has_symbols() {
+  readelf -S --wide "$1" | grep -q ' \.symtab '
+}
+
+# A free X display number with no server behind it: neither a socket nor a
+# lock file.
+free_display() {
+  n=99
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+    n=$((n + 1))
+  done
+  echo ":$n"
+}
+
 # The value of KEY in the desktop entry $1.
 entry() {
   sed -n "s/^$2=//p" "$1"
@@ -118,14 +155,9 @@ resources)
   ;;
 run)
   prefix=$1
+  runs_headless "$prefix/bin"
   for p in $programs; do
-    printf "%s\n" "info $work/$p.info" "press 30 40" close > "$work/$p.script"
-    status=0
-    CURVES_DISPLAY=headless CURVES_SCRIPT="$work/$p.script" "$prefix/bin/$p" 2> "$work/$p.err" || status=$?
-    if [ $status -ne 0 ]; then
-      fail "$prefix/bin/$p ended with status $status on the headless display: $(cat "$work/$p.err")"
-      continue
-    fi
+    [ -s "$work/$p.info" ] || continue
     name=$(entry "$prefix/share/applications/$p.desktop" Name)
     grep -q "^window \"$name\" " "$work/$p.info" ||
       fail "$p's window is not titled \"$name\" as its desktop entry says: $(head -1 "$work/$p.info")"
@@ -181,6 +213,102 @@ icons)
     [ "$share" -ge 5 ] || fail "$icon has $share percent coloured pixels: no figure on it"
   done
   ;;
+strip)
+  need readelf
+  build=$1 prefix=$2 rsrc=$3
+  for p in $programs; do
+    has_symbols "$build/bin/$p" ||
+      fail "$build/bin/$p has no symbol table, so stripping it shows nothing; use a tree linked with symbols"
+  done
+  [ $failed -eq 0 ] || exit 1
+  rm -rf "$prefix"
+  cmake --install "$build" --prefix "$prefix" --strip > "$work/log" 2>&1 || {
+    cat "$work/log" >&2
+    fail "cmake --install $build --prefix $prefix --strip"
+    exit 1
+  }
+  for p in $programs; do
+    ! has_symbols "$prefix/bin/$p" || fail "cmake --install --strip left the symbol table in $prefix/bin/$p"
+  done
+  resources_of "$prefix/bin" "$rsrc"
+  runs_headless "$prefix/bin"
+  ;;
+run-script)
+  bin=$1
+  mkdir -p "$work/bin"
+  for p in $programs; do
+    ln -s "$bin/$p" "$work/bin/$p"
+  done
+  display=$(free_display)
+  # One case a line: the environment, PROGRAM, the pattern of the one line
+  # that must say why there is no window, and the figures drawn.
+  while IFS='|' read -r env program why figures; do
+    env=$(echo "$env" | sed "s/@DISPLAY@/$display/g")
+    why=$(echo "$why" | sed "s/@DISPLAY@/$display/g")
+    case="${env:+$env }make run${program:+ PROGRAM=$program}"
+    rm -rf "$work/demo"
+    status=0
+    # The case's environment and PROGRAM, word by word.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u CURVES_DISPLAY $env "$source/tools/run.sh" "$work/bin" $program \
+      > "$work/out" 2> "$work/err" < /dev/null || status=$?
+    if [ $status -ne 0 ]; then
+      fail "$case: status $status: $(cat "$work/out" "$work/err")"
+      continue
+    fi
+    [ ! -s "$work/err" ] || fail "$case wrote to standard error: $(cat "$work/err")"
+    [ "$(grep -c -E -- "$why" "$work/out")" -eq 1 ] ||
+      fail "$case: not exactly one line matches /$why/:
+$(cat "$work/out")"
+    for f in $figures; do
+      [ -s "$work/demo/$f.png" ] || fail "$case drew no $f.png"
+    done
+    drawn=$(ls "$work/demo" 2>/dev/null | wc -l)
+    [ "$drawn" -eq "$(echo $figures | wc -w)" ] || fail "$case drew $drawn figures, not those of $figures"
+  done <<CASES
+DISPLAY=@DISPLAY@||curve-sweep cannot open the display: .*\(DISPLAY=@DISPLAY@\)|curve-sweep curve-dots curve-lines
+DISPLAY=@DISPLAY@|curve-dots|curve-dots cannot open the display: .*\(DISPLAY=@DISPLAY@\)|curve-dots
+CURVES_DISPLAY=headless DISPLAY=@DISPLAY@||CURVES_DISPLAY is headless|curve-sweep curve-dots curve-lines
+CURVES_DISPLAY=headless|curve-lines|CURVES_DISPLAY is headless|curve-lines
+||DISPLAY and WAYLAND_DISPLAY are unset|curve-sweep curve-dots curve-lines
+CASES
+  # A program that is not one of the three: one line, status 2, no figure.
+  status=0
+  rm -rf "$work/demo"
+  "$source/tools/run.sh" "$work/bin" curve-nothing > "$work/out" 2>&1 || status=$?
+  [ $status -eq 2 ] && [ "$(grep -c . "$work/out")" -eq 1 ] && [ ! -e "$work/demo" ] ||
+    fail "make run PROGRAM=curve-nothing: status $status, not one line and status 2: $(cat "$work/out")"
+  ;;
+reproducible)
+  need lintian dpkg-deb dpkg-shlibdeps git
+  epoch=$(git -C "$source" log -1 --format=%ct)
+  pids=""
+  for tree in "$@"; do
+    rm -rf "$tree"
+    "$source/tools/package.sh" "$tree" > "$tree.log" 2>&1 &
+    pids="$pids $!"
+  done
+  for pid in $pids; do
+    wait "$pid" || fail "tools/package.sh failed (logs: $1.log, $2.log)"
+  done
+  [ $failed -eq 0 ] || exit 1
+  a=$(ls "$1"/curves_*.deb) b=$(ls "$2"/curves_*.deb)
+  if ! cmp "$a" "$b" >&2; then
+    fail "two packagings of one commit differ: $a and $b"
+    dpkg-deb --fsys-tarfile "$a" | tar -tv --full-time > "$work/list-a"
+    dpkg-deb --fsys-tarfile "$b" | tar -tv --full-time > "$work/list-b"
+    diff "$work/list-a" "$work/list-b" >&2 || true
+  fi
+  # Every member of the archive and every file in it carries the time of
+  # the last commit.
+  LC_ALL=C ar tv "$a" | awk '{ print $4, $5, $6, $7 }' | tr -s ' ' | sort -u > "$work/ar-times"
+  expected=$(LC_ALL=C date -u -d "@$epoch" '+%b %e %H:%M %Y' | tr -s ' ')
+  [ "$(cat "$work/ar-times")" = "$expected" ] ||
+    fail "the members of $a are not stamped $expected (the last commit): $(cat "$work/ar-times")"
+  dpkg-deb --fsys-tarfile "$a" | TZ=UTC tar -tv --full-time | awk '{ print $4, $5 }' | sort -u > "$work/times"
+  expected=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+  [ "$(cat "$work/times")" = "$expected" ] ||
+    fail "the files in $a are not all stamped $expected (the last commit): $(cat "$work/times")"
+  ;;
 package)
   need lintian dpkg-deb dpkg-shlibdeps
   tree=$1 rsrc=$2
@@ -209,7 +337,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|man|icons|package ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|man|icons|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac
