@@ -27,10 +27,10 @@ FUZZ_DEPS := clang libclang-rt-14-dev
 # The package tools (tools/package.sh) and lintian's checks.
 PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
 
-# The screenshot of a real window: Xvfb with a window manager, xdotool to
-# find the window, xwd to take its picture and ImageMagick to turn it into a
-# PNG (tools/gallery.sh).
-GALLERY_DEPS := xvfb openbox xdotool x11-apps imagemagick
+# The screenshot of a real window (tools/gallery.sh): Xvfb with a window
+# manager, xdotool to find the window and press in it, and ImageMagick's
+# import to take it with its frame.
+GALLERY_DEPS := xvfb openbox xdotool imagemagick
 
 # A minimal Debian root and the keys that check its packages.
 FRESH_DEPS := debootstrap debian-archive-keyring gpgv

@@ -1,15 +1,21 @@
 #!/bin/sh
 # `make gallery`: draws a few figures of each program on the headless display
 # into DOCS/gallery/ and lists them, with the input that drew them, in
-# DOCS/gallery.md.
+# DOCS/gallery.md; then takes DOCS/screenshots/curve-lines.png, the real
+# window of curve-lines with its title bar, on the SDL display.
 #
-#   tools/gallery.sh BIN DOCS           write the gallery
-#   tools/gallery.sh --check BIN DOCS   draw it again in a temporary folder and
-#                                       fail unless DOCS holds the same pixels
-#                                       and the same list (77: no ImageMagick
-#                                       to compare with)
+#   tools/gallery.sh BIN DOCS           write the gallery and the screenshot
+#   tools/gallery.sh --check BIN DOCS   draw the gallery again in a temporary
+#                                       folder and fail unless DOCS holds the
+#                                       same pixels and the same list (77: no
+#                                       ImageMagick to compare with)
 #
-# BIN holds curve-sweep, curve-dots and curve-lines.
+# BIN holds curve-sweep, curve-dots and curve-lines.  The screenshot is taken
+# on a private Xvfb with the openbox window manager: xdotool presses and
+# releases in the window, and ImageMagick's import takes the window with its
+# frame once the figure is complete; its view must hold the same pixels as
+# the gallery's figure of the same input.  Fonts and the window manager's theme
+# make its pixels, so --check leaves it alone.
 set -eu
 
 check=false
@@ -21,7 +27,7 @@ if [ $# -ne 2 ]; then
   echo "usage: tools/gallery.sh [--check] BIN DOCS" >&2
   exit 2
 fi
-bin=$1
+bin=$(cd "$1" && pwd)
 docs=$2
 
 # One figure a line: the program, then its input, commands separated by ';'.
@@ -127,12 +133,103 @@ $failed && exit 1
   done
 } > "$work/gallery.md"
 
+# The total time the process $1 has run on a CPU, in clock ticks.
+cpu_time() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo gone
+}
+
+# Waits until the process $1 has run for no time in half a second: its
+# window has nothing left to draw.
+wait_until_idle() {
+  last=$(cpu_time "$1")
+  for _ in $(seq 120); do
+    sleep 0.5
+    now=$(cpu_time "$1")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  echo "gallery: $2 was still busy after a minute" >&2
+  return 1
+}
+
+# Ends the program, openbox and Xvfb that screenshot started.
+stop_screen() {
+  [ -s "$work/program" ] && kill "$(cat "$work/program")" 2>/dev/null || true
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# The window of curve-lines, framed by openbox on a private Xvfb, after a
+# press at (5, 4) and a release at (4, 5), written to $1.
+screenshot() {
+  for tool in Xvfb openbox xdotool import; do
+    if ! command -v $tool >/dev/null 2>&1; then
+      echo "gallery: $tool is not installed (make gallery installs it)" >&2
+      return 1
+    fi
+  done
+  Xvfb -displayfd 3 -screen 0 320x280x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  pids="$!"
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    echo "gallery: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+    return 1
+  fi
+  export DISPLAY=":$(cat "$work/display")"
+  # The title bar holds the window's icon, its title and the close box: the
+  # usual five buttons leave no room for "Vell 2.1" over a view 151 pixels
+  # wide.  openbox starts the program once it manages the screen, so the
+  # window is framed from the start.
+  cat > "$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><titleLayout>NLC</titleLayout></theme>
+</openbox_config>
+XML
+  openbox --config-file "$work/openbox.xml" --startup "sh -c 'echo \$\$ > $work/program; CURVES_SCALE=1 exec $bin/curve-lines'" \
+    > "$work/openbox.log" 2>&1 &
+  pids="$pids $!"
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vell 2\.1$' | head -1) || true
+  if [ -z "$window" ]; then
+    echo "gallery: the window of curve-lines did not appear: $(cat "$work/openbox.log")" >&2
+    return 1
+  fi
+  xdotool mousemove --window "$window" 5 4 mousedown 1 mousemove --window "$window" 4 5 mouseup 1
+  sleep 0.5
+  wait_until_idle "$(cat "$work/program")" curve-lines || return 1
+  import -window "$window" -frame "$work/screenshot.png"
+  # The view in the window is the figure the headless display drew above,
+  # pixel for pixel.
+  import -window "$window" "$work/view.png"
+  differ=$(compare -metric AE "$work/view.png" "$work/gallery/curve-lines-5-4-4-5.png" null: 2>&1) || true
+  if [ "$differ" != "0" ]; then
+    echo "gallery: the window of curve-lines does not show the figure the headless display draws ($differ pixels differ)" >&2
+    return 1
+  fi
+  size=$(identify -format '%w %h' "$work/screenshot.png")
+  if [ "${size% *}" -le 151 ] || [ "${size#* }" -le 151 ]; then
+    echo "gallery: the screenshot is $size pixels: the window has no frame" >&2
+    return 1
+  fi
+  mkdir -p "$(dirname "$1")"
+  cp "$work/screenshot.png" "$1"
+}
+
 if ! $check; then
   mkdir -p "$docs/gallery"
   rm -f "$docs"/gallery/*.png
   cp "$work"/gallery/*.png "$docs/gallery/"
   cp "$work/gallery.md" "$docs/gallery.md"
   echo "gallery: wrote $n figures to $docs/gallery/ and their list to $docs/gallery.md"
+  pids=""
+  trap 'stop_screen; rm -rf "$work"' EXIT
+  screenshot "$docs/screenshots/curve-lines.png"
+  echo "gallery: took the window of curve-lines: $docs/screenshots/curve-lines.png"
   exit 0
 fi
 
