@@ -30,9 +30,10 @@ set(CPACK_PACKAGE_CONTACT "curves maintainers <maintainers@users.noreply.c-seed-
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lissajous figures drawn from mouse presses")
 # Lines of at most 80 characters: the control file keeps them as they are.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Three small drawing programs, each with one window holding a 150 x 150"
-  "view. A press picks the frequencies of a Lissajous-type curve, x following"
-  "a sine and y a cosine of one parameter, and the program plots it in colour:"
+  "Three small drawing programs, each with one window holding a view of"
+  "151 x 151 pixels. A press picks the frequencies of a Lissajous-type curve,"
+  "x following a sine and y a cosine of one parameter, and the program plots"
+  "it in colour:"
   " - curve-sweep (window Vell) draws a whole figure at once;"
   " - curve-dots (window Vell 2) grows it one dot at a time;"
   " - curve-lines (window Vell 2.1) grows lines from an outer curve, set by"
