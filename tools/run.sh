@@ -87,13 +87,14 @@ hint=""
 [ -n "$program" ] || hint="; make run PROGRAM=curve-dots or PROGRAM=curve-lines opens the others"
 echo "curves: starting $open (window \"$(title "$open")\"): press in the window to draw, close it to quit$hint."
 err=$(mktemp "${TMPDIR:-/tmp}/curves-run.XXXXXX")
-trap 'rm -f "$err"' EXIT
+trap 'cat "$err" >&2; rm -f "$err"' EXIT
+trap 'exit 130' INT TERM
 status=0
 "$bin/$open" 2> "$err" || status=$?
 if [ $status -eq 1 ] && grep -q "cannot open the display" "$err"; then
   reason=$(sed -n 's/^curves: cannot open the display: //; s/ (set CURVES_DISPLAY=headless.*)$//p' "$err" | head -1)
+  : > "$err"
   headless_demo "$open cannot open the display: $reason"
   exit 0
 fi
-cat "$err" >&2
 exit $status

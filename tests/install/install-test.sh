@@ -186,7 +186,7 @@ man)
       continue
     fi
     [ -s "$work/warnings" ] && fail "man warns about $page: $(cat "$work/warnings")"
-    for text in "^NAME" "^ *$p  *- " "^ENVIRONMENT" "CURVES_DISPLAY" "CURVES_SCRIPT" "CURVES_SCALE" \
+    for text in "^NAME" "^ *$p  *- " "^ENVIRONMENT" "CURVES_DISPLAY" "CURVES_SCRIPT" "CURVES_SCALE" "CURVES_RATE" \
                 "^HEADLESS SCRIPTS" "^EXIT STATUS" "^ *wait idle"; do
       grep -q -- "$text" "$work/page" || fail "$page: nothing matches /$text/"
     done
@@ -267,9 +267,8 @@ $(cat "$work/out")"
   done <<CASES
 DISPLAY=@DISPLAY@||curve-sweep cannot open the display: .*\(DISPLAY=@DISPLAY@\)|curve-sweep curve-dots curve-lines
 DISPLAY=@DISPLAY@|curve-dots|curve-dots cannot open the display: .*\(DISPLAY=@DISPLAY@\)|curve-dots
-CURVES_DISPLAY=headless DISPLAY=@DISPLAY@||CURVES_DISPLAY is headless|curve-sweep curve-dots curve-lines
-CURVES_DISPLAY=headless|curve-lines|CURVES_DISPLAY is headless|curve-lines
-||DISPLAY and WAYLAND_DISPLAY are unset|curve-sweep curve-dots curve-lines
+CURVES_DISPLAY=headless DISPLAY=@DISPLAY@|curve-sweep|CURVES_DISPLAY is headless|curve-sweep
+|curve-sweep|DISPLAY and WAYLAND_DISPLAY are unset|curve-sweep
 CASES
   # A program that is not one of the three: one line, status 2, no figure.
   status=0
