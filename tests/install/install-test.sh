@@ -19,9 +19,9 @@
 #   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error,
 #                                         the package holds the layout under usr/
 #   install-test.sh reproducible TREE_A TREE_B
-#                                         tools/package.sh in two trees at once:
-#                                         the same bytes, stamped with the time of
-#                                         the last commit
+#                                         tools/package.sh in two trees of their
+#                                         own at once: the same bytes, stamped
+#                                         with the time of the last commit
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -281,8 +281,9 @@ reproducible)
   need lintian dpkg-deb dpkg-shlibdeps git
   epoch=$(git -C "$source" log -1 --format=%ct)
   pids=""
+  # The trees are kept from one run to the next, as install.package keeps
+  # its own: the first run builds both from nothing, later ones what changed.
   for tree in "$@"; do
-    rm -rf "$tree"
     "$source/tools/package.sh" "$tree" > "$tree.log" 2>&1 &
     pids="$pids $!"
   done
