@@ -62,18 +62,19 @@ $(BUILD)/build.ninja: $(wildcard $(DEPS_STAMP))
 	@cmake --preset $(PRESET) > build/configure-$(PRESET).log || { cat build/configure-$(PRESET).log; exit 1; }
 
 configure: deps
-	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 
 build: configure
 	cmake --build --preset $(PRESET)
 
 # Only the three programs and the tools their build runs, quietly: compiler
-# warnings and errors still show.  PROGRAM=curve-dots (or curve-lines,
+# warnings and errors still show, once the build ends.  PROGRAM=curve-dots (or curve-lines,
 # curve-sweep) picks the program to open.
 run: deps
-	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	@echo "curves: building $(PROGRAMS) in $(BUILD)"
-	@cmake --build --preset $(PRESET) --target $(PROGRAMS) -- --quiet
+	@out=$$(cmake --build --preset $(PRESET) --target $(PROGRAMS) -- --quiet 2>&1) || { echo "$$out"; exit 1; }; \
+	  [ -z "$$out" ] || printf '%s\n' "$$out" | grep -v '^ninja: no work to do\.$$' || true
 	@./tools/run.sh $(BUILD)/bin $(PROGRAM)
 
 test:
@@ -127,7 +128,7 @@ package:
 # and takes the screenshot of a real window.
 gallery:
 	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS)
-	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs
 
