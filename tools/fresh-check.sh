@@ -127,7 +127,21 @@ stage() {
   stage_start=$now
 }
 
-trap 'release_root' EXIT
+# Long steps run in the background, each in a process group of its own
+# (setsid), while this shell waits for them, so that a signal ends the check
+# at once: the shell only takes a signal between commands, and `wait` is one.
+# The step's whole group is then ended before the root is released.
+child=""
+stop_child() {
+  [ -n "$child" ] || return 0
+  kill -TERM "-$child" 2>/dev/null || return 0
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "-$child" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  kill -KILL "-$child" 2>/dev/null || true
+}
+trap 'stop_child; release_root' EXIT
 trap 'exit 130' INT TERM HUP
 
 if [ -e "$root" ]; then
@@ -137,8 +151,13 @@ fi
 
 say "building a minimal Debian $suite root in $root from $mirror (log: $log)"
 mkdir -p "$cache/debootstrap" "$cache/apt"
-if ! debootstrap --variant=minbase --include=make,git,ca-certificates --cache-dir="$cache/debootstrap" \
-       $suite "$root" "$mirror" >> "$log" 2>&1; then
+setsid debootstrap --variant=minbase --include=make,git,ca-certificates --cache-dir="$cache/debootstrap" \
+  $suite "$root" "$mirror" >> "$log" 2>&1 &
+child=$!
+status=0
+wait $child || status=$?
+child=""
+if [ $status -ne 0 ]; then
   tail -n 30 "$log" >&2
   echo "fresh-check: debootstrap failed; the whole log is $log" >&2
   exit 1
@@ -172,15 +191,16 @@ mount --bind "$cache/apt" "$root/var/cache/apt/archives"
 git clone --quiet --no-hardlinks "$source" "$root/root/curves"
 stage "cloned commit $commit into /root/curves"
 
-# As a user meets it: a login shell's environment and nothing of ours.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM="${TERM:-dumb}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c "cd /root/curves && $1"
-}
-
-# Runs CMD in ROOT, its output shown and logged; the status is CMD's.
+# Runs CMD in ROOT as a user meets it, with a login shell's environment and
+# nothing of ours; its output is shown and logged, and the status is CMD's.
 run_in_root() {
-  { in_root "$1" 2>&1; echo $? > "$root.status"; } | tee -a "$log"
+  setsid sh -c '
+    { chroot "$1" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM="$2" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c "cd /root/curves && $3" 2>&1
+      echo $? > "$1.status"; } | tee -a "$4"' sh "$root" "${TERM:-dumb}" "$1" "$log" &
+  child=$!
+  wait $child || true
+  child=""
   status=$(cat "$root.status")
   rm -f "$root.status"
   return "$status"
