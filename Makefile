@@ -132,11 +132,15 @@ gallery:
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs
 
-# The release check: `make test` in a minimal Debian 12 root that has only
-# make, git and ca-certificates besides, on the last commit (tools/fresh-check.sh).
+# The release check: `make run` and `make test` in a minimal Debian 12 root
+# that has only make, git and ca-certificates besides, on the last commit
+# (tools/fresh-check.sh); FRESH_TARGETS="package gallery" runs more targets
+# there after them, one word each.
+FRESH_TARGETS ?=
+
 fresh-check:
 	@$(ENSURE) $(FRESH_DEPS)
-	@./tools/fresh-check.sh build/fresh-root
+	@./tools/fresh-check.sh build/fresh-root $(FRESH_TARGETS)
 
 .PHONY: package gallery fresh-check
 

@@ -2,12 +2,14 @@
 # `make fresh-check`, the release check: the README's two commands on a
 # machine that has nothing but a minimal Debian 12.
 #
-#   tools/fresh-check.sh ROOT            build a minimal Debian 12 (bookworm)
+#   tools/fresh-check.sh ROOT [TARGET...]
+#                                        build a minimal Debian 12 (bookworm)
 #                                        root in ROOT, install make, git and
 #                                        ca-certificates in it, clone the last
 #                                        commit of this repository into it and
-#                                        run `make run` (no screen there) and
-#                                        `make test` inside it
+#                                        run `make run` (no screen there),
+#                                        `make test` and then `make TARGET`
+#                                        for each TARGET inside it
 #   tools/fresh-check.sh --unmount ROOT  unmount what a run that was killed
 #                                        left mounted under ROOT
 #
@@ -24,15 +26,10 @@
 # (unmounted) when it fails.  Uncommitted changes are not part of the check.
 set -eu
 
-unmount_only=false
-if [ "${1:-}" = "--unmount" ]; then
-  unmount_only=true
-  shift
-fi
-if [ $# -ne 1 ]; then
-  echo "usage: tools/fresh-check.sh [--unmount] ROOT" >&2
+usage() {
+  echo "usage: tools/fresh-check.sh ROOT [TARGET...] | --unmount ROOT" >&2
   exit 2
-fi
+}
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     exec sudo "$0" "$@"
@@ -40,6 +37,16 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-check: debootstrap, mount and chroot need root; run it as root or with sudo" >&2
   exit 1
 fi
+unmount_only=false
+if [ "${1:-}" = "--unmount" ]; then
+  unmount_only=true
+  shift
+  [ $# -eq 1 ] || usage
+fi
+[ $# -ge 1 ] || usage
+# The make targets to run after make test, one a line, each with its
+# arguments (`fuzz FUZZ_TIME=5`).
+targets=$(shift; for t in "$@"; do echo "$t"; done)
 
 source=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$(dirname "$1")"
@@ -219,6 +226,29 @@ if ! run_in_root "make test"; then
   exit 1
 fi
 stage "make test passed"
+
+# Each further target, and what it leaves changed in the clone: a target
+# that runs in a clean checkout leaves the committed files as they were.
+newline='
+'
+IFS=$newline
+for target in $targets; do
+  unset IFS
+  say "make $target:"
+  if ! run_in_root "make $target"; then
+    echo "fresh-check: make $target failed in the fresh root (kept in $root, log $log)" >&2
+    exit 1
+  fi
+  changed=$(git -C "$root/root/curves" status --porcelain --untracked-files=no)
+  if [ -n "$changed" ]; then
+    echo "fresh-check: make $target changed committed files in the fresh root:" >&2
+    echo "$changed" >&2
+    exit 1
+  fi
+  stage "make $target passed"
+  IFS=$newline
+done
+unset IFS
 
 release_root
 remove_root
