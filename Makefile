@@ -10,11 +10,12 @@
 BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
               libbenchmark-dev libpng-dev libsdl2-dev
 
-# What the tests drive: a real X server for the window tests, xdotool to
-# press and close, ImageMagick and librsvg to compare figures and measure
-# icons, valgrind for the memcheck runs, and the desktop and packaging tools
-# the install tests use.
-TEST_DEPS  := xvfb xdotool imagemagick librsvg2-bin valgrind \
+# What the tests drive: a real X server for the window tests, a window
+# manager (openbox) for the tests of placement, xdotool to press and close,
+# ImageMagick and librsvg to compare figures and measure icons, valgrind for
+# the memcheck runs, and the desktop and packaging tools the install tests
+# use.
+TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind \
               desktop-file-utils man-db lintian dpkg-dev
 
 # The peers the benchmarks compare the kit with, and the X server the SDL

@@ -83,6 +83,21 @@ bool DisplayedWindow::ReadCanvas(
     return read_it;
 }
 
+bool DisplayedWindow::ReadCanvasIfChanged(
+    const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read, bool anyway) const
+{
+    WindowShared& shared = *shared_;
+    shared.lock.Lock();
+    const bool changed = shared.changed.exchange(false, std::memory_order_relaxed);
+    const bool read_it = changed || anyway;
+    if (read_it)
+        read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
+    shared.lock.Unlock();
+    return read_it;
+}
+
+void DisplayedWindow::WakeWhenChanged(std::function<void()> wake) const { shared_->wake_display = std::move(wake); }
+
 bool DisplayedWindow::Record() const
 {
     WindowShared& shared = *shared_;

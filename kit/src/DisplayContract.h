@@ -77,6 +77,16 @@ public:
     // Calls `read` with the window locked and its canvas; false when the
     // window has gone, else what `read` returns.
     bool ReadCanvas(const std::function<bool(const uint32_t* pixels, int32 width, int32 height)>& read) const;
+    // The same, but only if the canvas changed since the last copy or read
+    // of it, or `anyway`; false when `read` was not called.
+    bool ReadCanvasIfChanged(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
+                             bool anyway) const;
+    // Has `wake` called whenever the window's thread goes to sleep with its
+    // canvas changed since the last copy or read, so that a display that
+    // sleeps until something changes misses no drawing.  Called once, from
+    // Attach(); `wake` runs in the window's thread with the window locked
+    // and must not wait.
+    void WakeWhenChanged(std::function<void()> wake) const;
 
     // Records every drawing call from now on, in a new segment; false when
     // the window has gone.
@@ -122,6 +132,10 @@ struct DisplayBackend {
 
 // Every backend, the default first.  Defined with the backends.
 std::span<const DisplayBackend> DisplayBackends();
+
+// Asks the application to quit, as another program's quit request would.
+// Any thread may call it.
+void AskApplicationToQuit();
 
 // Makes the application quit, without asking it; the process then exits
 // with `status` once every thread of the kit has been joined.  Any thread

@@ -136,6 +136,14 @@ void RequestExit(int status)
         ForceQuit(*process.app);
 }
 
+void AskApplicationToQuit()
+{
+    ProcessState& process = Process();
+    std::lock_guard lock(process.mutex);
+    if (process.app)
+        process.app->port.Post(B_QUIT_REQUESTED, Sender::kProgram);
+}
+
 int ExitStatus() { return Process().exit_status.load(); }
 
 void Shutdown()

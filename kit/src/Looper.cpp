@@ -125,6 +125,7 @@ void BLooper::Loop()
                 if (shared.port.NextPaced(message, &wake)) {
                     DispatchMessage(&message, this);
                 } else {
+                    shared.BeforeSleep();
                     const int depth = shared.lock.ReleaseAll();
                     shared.port.Wait(wake);
                     shared.lock.Reacquire(depth);
@@ -135,6 +136,7 @@ void BLooper::Loop()
         if (!shared.port.NextOfRing(message)) {
             if (!shared.port.Empty())
                 continue;
+            shared.BeforeSleep();
             const int depth = shared.lock.ReleaseAll();
             shared.port.Wait();
             shared.lock.Reacquire(depth);

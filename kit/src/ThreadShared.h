@@ -15,6 +15,7 @@
 #include <Rect.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ inline constexpr uint32 kForceQuit = '_KQT';
 struct LooperShared {
     explicit LooperShared(uint32 capacity) : port(capacity), lock(port.AttentionWord()) {}
     virtual ~LooperShared() = default;
+
+    // The looper's thread, with the lock held, when it has nothing to do
+    // and is about to sleep.
+    virtual void BeforeSleep() {}
 
     Port port;
     LooperLock lock;
@@ -66,6 +71,17 @@ struct WindowShared : LooperShared {
     // Set by every drawing call; cleared by the display when it copies the
     // canvas.
     std::atomic<bool> changed{true};
+    // The display's, set before the window's thread starts.
+    std::function<void()> wake_display;
+
+    // A window that stops with something drawn that the display has not
+    // seen tells it, so that the display need not look for changes while
+    // nothing happens.
+    void BeforeSleep() override
+    {
+        if (wake_display && changed.load(std::memory_order_relaxed))
+            wake_display();
+    }
 };
 
 }  // namespace kit

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,21 @@ Image SweepOnWhite(int px, int py)
 {
     Image image = Image::Filled(151, 151, kWhite);
     DrawSweep(image, px, py, 150.0f, 150.0f);
+    return image;
+}
+
+// The whole figure of curve-dots pressed at (k1, k2) in a 150 x 150 view.
+Image DotsOnWhite(float k1, float k2)
+{
+    Image image = Image::Filled(151, 151, kWhite);
+    for (float t = NextParameter(0.0f); t < kFigureLimit; t = NextParameter(t)) {
+        const Point p = CurvePoint(t, k1, k2, 150.0f, 150.0f);
+        const Colour c = DotColor(p, 150.0f, 150.0f, k1, k2);
+        const double x = std::floor(double(p.x) + 0.5);
+        const double y = std::floor(double(p.y) + 0.5);
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height)
+            image.At(int(x), int(y)) = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+    }
     return image;
 }
 
@@ -239,8 +255,8 @@ TEST_F(SdlDisplayOnXvfb, ClickInSweepDrawsTheFigureAtEveryScale)
     }
 }
 
-// A resize keeps what still fits and adds white; the window's exposure of
-// its new size erases nothing.  The next press draws over the new extents:
+// A resize keeps what still fits and adds white: the X server keeps the
+// window's pixels and exposes only what is new.  The next press draws over the new extents:
 // bounds (0, 0, 299, 199) for a 300 x 200 content.
 TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
 {
@@ -252,9 +268,6 @@ TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
     Image seen = x_.WaitForImage(*window, expected, kPatience);
     ASSERT_TRUE(seen == expected) << Differences(seen, expected);
 
-    // Past the time in which exposes count as the window's mapping, so that
-    // only its resizing can excuse the expose that comes with the new size.
-    std::this_thread::sleep_for(1s);
     Xdotool({"windowsize", "--sync", std::to_string(*window), "300", "200"});
     Image resized = Image::Filled(300, 200, kWhite);
     for (int y = 0; y < 151; ++y)
@@ -269,9 +282,10 @@ TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
     EXPECT_TRUE(seen == resized) << Differences(seen, resized);
 }
 
-// Once the window has settled, an exposure is the platform's: the view is
-// erased and, having no drawing hook, stays white.
-TEST_F(SdlDisplayOnXvfb, ExposureOfASettledWindowErasesTheFigure)
+// A window unmapped and mapped again has lost its content: the view is
+// erased and, having no drawing hook, stays white.  Only the first map,
+// when there is nothing to lose, erases nothing.
+TEST_F(SdlDisplayOnXvfb, ExposureOfAWindowMappedAgainErasesTheFigure)
 {
     Process process;
     const auto window = Launch(process, "curve-sweep", "Vell");
@@ -281,8 +295,6 @@ TEST_F(SdlDisplayOnXvfb, ExposureOfASettledWindowErasesTheFigure)
     Image seen = x_.WaitForImage(*window, figure, kPatience);
     ASSERT_TRUE(seen == figure) << Differences(seen, figure);
 
-    // Well past the time in which exposes count as the window's mapping.
-    std::this_thread::sleep_for(1s);
     Xdotool({"windowunmap", "--sync", std::to_string(*window)});
     Xdotool({"windowmap", "--sync", std::to_string(*window)});
     const Image white = Image::Filled(151, 151, kWhite);
@@ -291,7 +303,7 @@ TEST_F(SdlDisplayOnXvfb, ExposureOfASettledWindowErasesTheFigure)
 }
 
 // While curve-dots draws a figure its window still takes the close box and
-// the program ends at once with status 0.  A window destroyed from outside
+// the program ends with status 0, in the middle of the figure.  A window destroyed from outside
 // (xkill, `xdotool windowclose`) ends it with one line and status 1.
 TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
 {
@@ -305,7 +317,10 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
         Process process;
         const std::string err = TempPath("stderr");
         std::string error;
-        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}), err), &error))
+        // Paced, so that the figure is still running when the window goes,
+        // however fast the machine.
+        ASSERT_TRUE(process.Start(
+            Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}, {"CURVES_RATE", "1000"}}), err), &error))
             << error;
         const auto window = x_.WaitForWindow("Vell 2", kPatience);
         ASSERT_TRUE(window);
@@ -320,13 +335,189 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
         else
             x_.SendDeleteWindow(*window);
         // The figure has most of its ten million dots still to go.
-        EXPECT_EQ(process.Wait(2s), c.status);
+        EXPECT_EQ(process.Wait(kPatience), c.status);
         const std::string text = ReadFile(err);
         std::remove(err.c_str());
         if (c.destroy) {
             EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
         }
     }
+}
+
+// Covering part of the view and taking the cover away erases exactly the
+// pixels it covered: the X server says which, and the view has no drawing
+// hook.  The same after a resize, on the figure and on the new part.
+TEST_F(SdlDisplayOnXvfb, UncoveringErasesExactlyWhatWasCovered)
+{
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell");
+    ASSERT_TRUE(window);
+    Click(*window, 30, 40);
+    Image expected = SweepOnWhite(30, 40);
+    Image seen = x_.WaitForImage(*window, expected, kPatience);
+    ASSERT_TRUE(seen == expected) << Differences(seen, expected);
+
+    // The content is at (50, 50) on the screen.
+    auto erase = [&](int x, int y, int w, int h) {
+        for (int row = y; row < y + h && row < expected.height; ++row)
+            for (int column = x; column < x + w && column < expected.width; ++column)
+                expected.At(column, row) = kWhite;
+    };
+    x_.Cover(50 + 100, 50 + 100, 30, 30);
+    erase(100, 100, 30, 30);
+    seen = x_.WaitForImage(*window, expected, kPatience);
+    EXPECT_TRUE(seen == expected) << "after a cover: " << Differences(seen, expected);
+
+    Xdotool({"windowsize", "--sync", std::to_string(*window), "300", "200"});
+    Image resized = Image::Filled(300, 200, kWhite);
+    for (int y = 0; y < 151; ++y)
+        for (int x = 0; x < 151; ++x)
+            resized.At(x, y) = expected.At(x, y);
+    expected = resized;
+    seen = x_.WaitForImage(*window, expected, kPatience);
+    ASSERT_TRUE(seen == expected) << "after the resize: " << Differences(seen, expected);
+    Click(*window, 100, 60);
+    DrawSweep(expected, 100, 60, 299.0f, 199.0f);
+    seen = x_.WaitForImage(*window, expected, kPatience);
+    ASSERT_TRUE(seen == expected) << "after a click: " << Differences(seen, expected);
+    x_.Cover(50 + 10, 50 + 20, 40, 25);
+    erase(10, 20, 40, 25);
+    x_.Cover(50 + 250, 50 + 150, 80, 80);  // partly off the window
+    erase(250, 150, 80, 80);
+    seen = x_.WaitForImage(*window, expected, kPatience);
+    EXPECT_TRUE(seen == expected) << "after covers on the resized window: " << Differences(seen, expected);
+}
+
+// Under a window manager the content, not the frame, is where the program
+// put it: (50, 50) on the screen.
+TEST_F(SdlDisplayOnXvfb, UnderAWindowManagerTheContentIsWhereTheProgramPutIt)
+{
+    ASSERT_TRUE(InPath("openbox")) << "openbox is missing; `make test` installs it";
+    std::string error;
+    ASSERT_TRUE(x_.StartWindowManager(&error)) << error;
+    for (const auto& [program, title] :
+         {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
+        SCOPED_TRACE(program);
+        Process process;
+        const auto window = Launch(process, program, title);
+        ASSERT_TRUE(window);
+        const Image white = Image::Filled(151, 151, kWhite);
+        const Image seen = x_.WaitForImage(*window, white, kPatience);
+        EXPECT_TRUE(seen == white) << Differences(seen, white);
+        const Geometry g = x_.GeometryOf(*window);
+        EXPECT_EQ(g.x, 50);
+        EXPECT_EQ(g.y, 50);
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// The value of a field of /proc/PID/status, such as "VmRSS:" in KiB.
+long StatusField(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10);
+    return -1;
+}
+
+// Every time any thread of the process has gone to sleep or been put off
+// the processor since it started.
+long ContextSwitches(pid_t pid)
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+    return total;
+}
+
+// A window that shows a 151 x 151 picture costs about what that picture
+// does: little memory, few threads, and no wake-ups while nothing happens.
+// A sanitized build's own memory and threads say nothing of the kit's.
+TEST_F(SdlDisplayOnXvfb, AnIdleWindowIsLightAndSleeps)
+{
+    if (std::getenv("CURVES_TEST_SLOW"))
+        GTEST_SKIP() << "a sanitized build has memory and threads of its own";
+    Process process;
+    const auto window = Launch(process, "curve-dots", "Vell 2");
+    ASSERT_TRUE(window);
+    Click(*window, 30, 40);
+    const Image white = Image::Filled(151, 151, kWhite);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    // The figure is drawn, and over: the window's thread sleeps.
+    while (!Drawn(x_.Screenshot(*window)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    long before = ContextSwitches(process.Pid());
+    for (int settled = 0; settled < 3 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(500ms);
+        const long now = ContextSwitches(process.Pid());
+        settled = now == before ? settled + 1 : 0;
+        before = now;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    const long wakeups = ContextSwitches(process.Pid()) - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(double(wakeups), seconds) << wakeups << " wake-ups in " << seconds << " s of nothing";
+    EXPECT_LT(StatusField(process.Pid(), "VmRSS:"), 24 * 1024) << "KiB resident";
+    EXPECT_LE(StatusField(process.Pid(), "Threads:"), 4);
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// Ctrl+W closes the window as its close box does, Ctrl+Q asks the
+// application to quit as another program would; either ends the program
+// with status 0, in the middle of a figure too.
+TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
+{
+    for (const char* key : {"ctrl+w", "ctrl+q"}) {
+        SCOPED_TRACE(key);
+        Process process;
+        const auto window = Launch(process, "curve-dots", "Vell 2", {{"CURVES_RATE", "1000"}});
+        ASSERT_TRUE(window);
+        Click(*window, 30, 40);
+        // Typed at the focused window through the server's test extension,
+        // as a user types: the window may be gone before xdotool is done.
+        Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+        RunCommand({"xdotool", "key", key}, kPatience);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// A figure paced by CURVES_RATE is the same figure: let go with Ctrl+0, it
+// runs to its end and the window shows what the headless display draws for
+// the same press.
+TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
+{
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell", {{"CURVES_RATE", "0.001"}});
+    ASSERT_TRUE(window);
+    // Program messages are the only ones paced: a sweep is input, so it
+    // draws at once, and a post of the program's own waits for its turn.
+    Click(*window, 30, 40);
+    const Image figure = SweepOnWhite(30, 40);
+    Image seen = x_.WaitForImage(*window, figure, kPatience);
+    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
+
+    Process dots;
+    const auto dots_window = Launch(dots, "curve-dots", "Vell 2", {{"CURVES_RATE", "0.001"}});
+    ASSERT_TRUE(dots_window);
+    Click(*dots_window, 30, 45);
+    Xdotool({"key", "--window", std::to_string(*dots_window), "ctrl+0"});
+    const Image whole = DotsOnWhite(30, 45);
+    seen = x_.WaitForImage(*dots_window, whole, 20 * kPatience);
+    EXPECT_TRUE(seen == whole) << Differences(seen, whole);
+    x_.SendDeleteWindow(*dots_window);
+    EXPECT_EQ(dots.Wait(kPatience), 0);
 }
 
 }  // namespace

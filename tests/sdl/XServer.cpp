@@ -84,6 +84,7 @@ XServer::~XServer()
 {
     if (connection_)
         XCloseDisplay(connection_);
+    window_manager_.Kill();
     server_.Kill();
 }
 
@@ -126,26 +127,33 @@ bool XServer::Start(std::string* error)
     return true;
 }
 
+// The viewable window titled `title` among `window` and its descendants, to
+// `depth` levels: a window manager puts each top-level window into a frame
+// of its own.
+std::optional<unsigned long> FindTitled(::Display* x, Window window, const std::string& title, int depth)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable &&
+        TitleOf(x, window) == title)
+        return window;
+    if (depth == 0)
+        return std::nullopt;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::optional<unsigned long> found;
+    if (XQueryTree(x, window, &root, &parent, &children, &count))
+        for (unsigned n = 0; n < count && !found; ++n)
+            found = FindTitled(x, children[n], title, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
 std::optional<unsigned long> XServer::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        // No window manager runs, so the programs' windows are children of
-        // the root.
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        std::optional<unsigned long> found;
-        if (XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count)) {
-            for (unsigned n = 0; n < count && !found; ++n) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(connection_, children[n], &attributes) &&
-                    attributes.map_state == IsViewable && TitleOf(connection_, children[n]) == title)
-                    found = children[n];
-            }
-            if (children)
-                XFree(children);
-        }
-        if (found)
+        if (auto found = FindTitled(connection_, DefaultRootWindow(connection_), title, 3))
             return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
@@ -208,6 +216,68 @@ void XServer::SendDeleteWindow(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(connection_, window, False, NoEventMask, &event);
     XFlush(connection_);
+}
+
+bool XServer::StartWindowManager(std::string* error)
+{
+    Process::Options options;
+    options.argv = {"openbox", "--sm-disable"};
+    options.env = {{"DISPLAY", name_}};
+    options.quiet = true;
+    if (!window_manager_.Start(options, error))
+        return false;
+    // A window manager that runs says so on the root window.
+    const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        const bool there = XGetWindowProperty(connection_, DefaultRootWindow(connection_), check, 0, 1, False,
+                                              XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                           count == 1;
+        if (data)
+            XFree(data);
+        if (there)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    *error = "openbox did not start managing windows";
+    return false;
+}
+
+void XServer::Cover(int x, int y, int width, int height)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(connection_, DefaultScreen(connection_));
+    const Window cover = XCreateWindow(connection_, DefaultRootWindow(connection_), x, y, unsigned(width),
+                                       unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(connection_, cover, ExposureMask);
+    XMapWindow(connection_, cover);
+    // The cover is on the screen once the server has exposed it.
+    XEvent event;
+    XWindowEvent(connection_, cover, ExposureMask, &event);
+    XDestroyWindow(connection_, cover);
+    XSync(connection_, False);
+}
+
+std::vector<unsigned long> XServer::Property(unsigned long window, const std::string& name)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(connection_, window, XInternAtom(connection_, name.c_str(), False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data)
+        XFree(data);
+    return items;
 }
 
 void XServer::DestroyWindow(unsigned long window)

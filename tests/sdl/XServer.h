@@ -60,11 +60,22 @@ public:
     // What a window manager does when the close box is pressed: a
     // WM_DELETE_WINDOW client message, which asks and destroys nothing.
     void SendDeleteWindow(unsigned long window);
+
+    // Runs openbox on this server until the test ends, once it manages
+    // windows.  False with a reason when it cannot.
+    bool StartWindowManager(std::string* error);
+    // Puts a window of its own over (x, y, width, height) of the screen,
+    // with no window manager's say (override-redirect), until the server
+    // has it on the screen, then takes it away again.
+    void Cover(int x, int y, int width, int height);
+    // The 32-bit items of a window's property, empty when it has none.
+    std::vector<unsigned long> Property(unsigned long window, const std::string& name);
     // What xkill and `xdotool windowclose` do: the window is destroyed.
     void DestroyWindow(unsigned long window);
 
 private:
     Process server_;
+    Process window_manager_;
     std::string name_;
     Display* connection_ = nullptr;
 };

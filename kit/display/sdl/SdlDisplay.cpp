@@ -1,19 +1,26 @@
 // The real screen, through SDL2.
 //
 // One display thread makes every SDL call there is: SDL_Init, the windows,
-// the events, the rendering, SDL_Quit.  Other threads talk to it through a
-// small queue of commands that it takes at every tick; they never wait for
-// it, so a window whose hook shows another window cannot deadlock against a
-// display thread that waits for that window's lock.
+// the events, the surfaces, SDL_Quit.  Other threads talk to it through a
+// small queue of commands; they never wait for it, so a window whose hook
+// shows another window cannot deadlock against a display thread that waits
+// for that window's lock.  The one thing other threads do is wake it, with
+// SDL_PushEvent, which SDL makes safe from any thread.
 //
-// The thread ticks once per refresh of the screen.  Between ticks it sleeps
-// in SDL_WaitEventTimeout and turns native events into messages as they
-// come; at each tick it takes the commands and presents every window whose
-// canvas changed.  A window that stops drawing therefore shows its last
-// drawing at the next tick, with no input needed.
+// The thread sleeps in SDL_WaitEvent until something happens: native
+// input, a command, or a window that stopped with something new drawn.
+// While windows draw it presents each changed one once per refresh of the
+// screen; when nothing changed in a refresh it sleeps again, so an idle
+// window costs no wake-ups at all.
+//
+// Input goes to a window's queue without waiting: when the window's queue
+// of input is full, the display holds the message and takes no more events
+// from SDL until the window has room, and SDL's own queue fills and merges
+// in the meantime.
 #include "SdlDisplay.h"
 
 #include "../../src/DisplayContract.h"
+#include "SdlIcon.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
 
@@ -30,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -40,6 +48,11 @@ namespace kit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// From no limit, Ctrl+Minus slows a window to this many messages a second;
+// each press after that halves it, down to the least.
+constexpr double kFirstSlowRate = 65536.0;
+constexpr double kLeastRate = 1.0 / 64;
 
 // CURVES_SCALE forces the number of window units per canvas pixel.
 constexpr int kMaxForcedScale = 8;
@@ -133,11 +146,10 @@ public:
         return false;
     }
 
-    // The showing thread, before the window's thread starts: nothing else
-    // touches the window yet, so its title, frame and canvas are read here
-    // without its lock.
+    // The showing thread, before the window's thread starts.
     void Attach(const DisplayedWindow& window) override
     {
+        window.WakeWhenChanged([this] { WakeForChange(); });
         Command command{window, {}, false};
         command.placement.title = window.Title();
         command.placement.frame = window.Frame();
@@ -147,12 +159,7 @@ public:
     }
 
     // Any thread, also after Stop().
-    void Detach(const DisplayedWindow& window) override
-    {
-        Command command{window, {}, false};
-        command.gone = true;
-        Queue(std::move(command));
-    }
+    void Detach(const DisplayedWindow& window) override { Queue(Command{window, {}, true}); }
 
     // Any thread but the display thread's own; idempotent.
     void Stop() override
@@ -163,6 +170,7 @@ public:
             stopping_ = true;
             thread.swap(thread_);
         }
+        Wake();
         if (!thread.joinable())
             return;
         // Only an exit() from inside SDL (a lost X connection) gets here in
@@ -182,11 +190,46 @@ private:
         bool gone = false;
     };
 
+    // Input that found its window's queue full, kept in order.
+    struct Held {
+        uint32_t window;
+        BMessage message;
+        bool merges;
+    };
+
     void Queue(Command command)
     {
-        std::lock_guard lock(mutex_);
-        if (!stopping_)
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
             commands_.push_back(std::move(command));
+        }
+        Wake();
+    }
+
+    // Any thread: one wake-up event waits in SDL's queue at most.  The
+    // display thread's flag says whether SDL is up, under mutex_, so that
+    // nobody pushes into SDL's queue while it is shut down.
+    void Wake()
+    {
+        std::lock_guard lock(mutex_);
+        if (!sdl_up_ || wake_pending_.exchange(true))
+            return;
+        SDL_Event event{};
+        event.type = wake_event_;
+        SDL_PushEvent(&event);
+    }
+
+    // A window's thread, when it stops with something new drawn: only a
+    // display that sleeps until something happens needs waking, since one
+    // that looks again at the next refresh will see it.  The fences pair
+    // with the display's in Run(), so that one of the two sees the other.
+    void WakeForChange()
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!looking_.load(std::memory_order_relaxed))
+            Wake();
     }
 
     // The display thread from here on.
@@ -199,35 +242,80 @@ private:
             started.set_value(error);
             return;
         }
-        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0) {
             CatchX11Errors();
+            // The kit draws every pixel; a GL renderer would only copy them,
+            // at the cost of a GL context and its threads.  Other drivers
+            // have no framebuffer of their own and keep SDL's default.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_StopTextInput();
+        wake_event_ = SDL_RegisterEvents(1);
+        icon_ = LoadProgramIcon();
+        {
+            std::lock_guard lock(mutex_);
+            sdl_up_ = true;
+        }
         const Clock::duration period = RefreshPeriod();
         started.set_value(std::string());
 
-        Clock::time_point tick = Clock::now();
+        Clock::time_point next_present = Clock::now();
         SDL_Event event;
         for (;;) {
-            Clock::time_point now = Clock::now();
-            if (now >= tick) {
-                if (!TakeCommands())
-                    break;
-                for (auto& window : windows_)
+            if (!TakeCommands())
+                break;
+            const bool holding = !SendHeld();
+            // Present what changed, once per refresh.
+            const Clock::time_point now = Clock::now();
+            bool presented = false, later = false;
+            for (auto& window : windows_) {
+                if (!window->NeedsPresent())
+                    continue;
+                if (now >= next_present) {
                     window->Present();
-                tick += period;
-                if (tick <= now)
-                    tick = now + period;
+                    presented = true;
+                } else {
+                    later = true;
+                }
             }
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(tick - Clock::now()).count();
-            const bool got = wait > 0 ? SDL_WaitEventTimeout(&event, int(wait)) != 0 : SDL_PollEvent(&event) != 0;
-            if (!got)
+            if (presented)
+                next_present = now + period;
+            // After a present, look again at the next refresh in case the
+            // windows go on drawing; otherwise sleep until something happens.
+            int timeout = -1;
+            if (presented || later)
+                timeout = std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(next_present - now).count()));
+            if (timeout < 0 && !holding) {
+                looking_.store(false, std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                for (auto& window : windows_)
+                    if (window->NeedsPresent())
+                        timeout = 0;
+            }
+            looking_.store(timeout >= 0, std::memory_order_relaxed);
+            if (holding) {
+                // Taking no events while a window has no room for them.
+                std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 4 : std::min(timeout, 4)));
                 continue;
-            // Everything that has come in, but not past the tick: a flood
-            // of motion must not hold back presenting.
+            }
+            if (SDL_WaitEventTimeout(&event, timeout) == 0)
+                continue;
+            // Everything that has come in, but only so much at once: a
+            // flood of motion must not hold back presenting.
+            int taken = 0;
             do
                 Translate(event);
-            while (Clock::now() < tick && SDL_PollEvent(&event));
+            while (++taken < 1024 && held_.empty() && SDL_PollEvent(&event));
+        }
+        {
+            std::lock_guard lock(mutex_);
+            sdl_up_ = false;
         }
         windows_.clear();
+        if (icon_)
+            SDL_FreeSurface(icon_);
         if (!X11Failed())
             SDL_Quit();
     }
@@ -243,6 +331,8 @@ private:
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         // A click that activates a window is a click like any other.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (IsSet("WAYLAND_DISPLAY"))
+            QuietWayland();
         if (drivers.empty()) {
             if (SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
@@ -254,9 +344,13 @@ private:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
             if (SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
-            const char* where = std::getenv(driver == "x11" ? "DISPLAY" : "WAYLAND_DISPLAY");
-            reasons += (reasons.empty() ? "" : "; ") + std::string(SDL_GetError()) + " (" +
-                       (driver == "x11" ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (where ? where : "") + ")";
+            const bool x11 = driver == "x11";
+            const char* where = std::getenv(x11 ? "DISPLAY" : "WAYLAND_DISPLAY");
+            std::string reason = SDL_GetError();
+            if (const std::string wayland = LastWaylandMessage(); !x11 && !wayland.empty())
+                reason += ": " + wayland;
+            reasons += (reasons.empty() ? "" : "; ") + reason + " (" + (x11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") +
+                       (where ? where : "") + ")";
         }
         *error = "SDL cannot start its video: " + reasons;
         return false;
@@ -289,7 +383,7 @@ private:
                 continue;
             }
             std::string error;
-            auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, &error);
+            auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, icon_, &error);
             if (!window) {
                 std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n",
                              command.placement.title.c_str(), error.c_str());
@@ -310,11 +404,83 @@ private:
         return nullptr;
     }
 
+    SdlWindow* FindX11(unsigned long x11_window) const
+    {
+        for (const auto& window : windows_)
+            if (x11_window != 0 && window->X11Window() == x11_window)
+                return window.get();
+        return nullptr;
+    }
+
+    // Input for a window, in order: straight to its queue, or held behind
+    // what is held already.
+    void Send(SdlWindow* window, const BMessage& message, bool merges = false)
+    {
+        if (held_.empty() && window->Window().PostInput(message, false, merges) != B_WOULD_BLOCK)
+            return;
+        held_.push_back({window->Id(), message, merges});
+    }
+
+    // Posts what is held, in order, as far as the windows have room; true
+    // when nothing is held any more.
+    bool SendHeld()
+    {
+        while (!held_.empty()) {
+            const Held& held = held_.front();
+            if (SdlWindow* window = Find(held.window))
+                if (window->Window().PostInput(held.message, false, held.merges) == B_WOULD_BLOCK)
+                    return false;
+            held_.pop_front();
+        }
+        return true;
+    }
+
+    // Keys go to no hook: the programs have none.  With Ctrl, the few the
+    // desktop expects of a window.
+    void Key(const SDL_KeyboardEvent& key)
+    {
+        SdlWindow* window = Find(key.windowID);
+        if (window == nullptr || !(key.keysym.mod & KMOD_CTRL))
+            return;
+        const DisplayedWindow& shown = window->Window();
+        switch (key.keysym.sym) {
+        case SDLK_w:  // as the close box
+            if (!key.repeat)
+                Send(window, BMessage(B_QUIT_REQUESTED));
+            break;
+        case SDLK_q:  // as another program's quit request
+            if (!key.repeat)
+                AskApplicationToQuit();
+            break;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: {
+            const double rate = shown.Rate();
+            shown.SetRate(rate > 0 ? std::max(rate / 2, kLeastRate) : kFirstSlowRate);
+            break;
+        }
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            if (const double rate = shown.Rate(); rate > 0)
+                shown.SetRate(rate * 2);
+            break;
+        case SDLK_0:
+        case SDLK_KP_0:
+            shown.SetRate(0);
+            break;
+        default:
+            break;
+        }
+    }
+
     // Every native event the kit cares about becomes a system message to
-    // the window it happened in; system messages are never refused, however
-    // many messages of the program fill the window's queue.
+    // the window it happened in.
     void Translate(const SDL_Event& event)
     {
+        if (event.type == wake_event_) {
+            wake_pending_.store(false);
+            return;
+        }
         switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -329,7 +495,7 @@ private:
             message.AddInt32("buttons", buttons_);
             if (down)
                 message.AddInt32("clicks", event.button.clicks);
-            window->Post(message);
+            Send(window, message);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -340,9 +506,12 @@ private:
             BMessage message(B_MOUSE_MOVED);
             message.AddPoint("where", window->ToView(event.motion.x, event.motion.y));
             message.AddInt32("buttons", buttons_);
-            window->Post(message);
+            Send(window, message, true);
             break;
         }
+        case SDL_KEYDOWN:
+            Key(event.key);
+            break;
         case SDL_WINDOWEVENT: {
             SdlWindow* window = Find(event.window.windowID);
             if (window == nullptr)
@@ -350,22 +519,40 @@ private:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 // The close box, or the window manager's WM_DELETE_WINDOW.
-                window->Post(BMessage(B_QUIT_REQUESTED));
+                Send(window, BMessage(B_QUIT_REQUESTED));
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                window->SizeChanged(event.window.data1, event.window.data2);
+                Send(window, window->SizeChanged(event.window.data1, event.window.data2));
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-                window->Exposed(Clock::now());
+                // Without X11's rectangles (Wayland) nothing was lost:
+                // the window is only shown again.
+                if (window->X11Window() == 0)
+                    window->ShowAgain();
                 break;
             default:
                 break;
             }
             break;
         }
+        case SDL_SYSWMEVENT: {
+            // X11 says what part of a window it lost: exactly that part is
+            // erased.
+            Exposure exposure;
+            if (event.syswm.msg == nullptr || !ExposureOf(*event.syswm.msg, &exposure))
+                break;
+            SdlWindow* window = FindX11(exposure.window);
+            if (window == nullptr)
+                break;
+            std::vector<BMessage> updates;
+            window->Exposed(exposure.rect, exposure.last, &updates);
+            for (const BMessage& update : updates)
+                Send(window, update);
+            break;
+        }
         default:
-            // Keys, the wheel and SDL_QUIT mean nothing to the kit: a program
-            // quits through its windows' close boxes.
+            // The wheel and SDL_QUIT mean nothing to the kit: a program quits
+            // through its windows' close boxes.
             break;
         }
     }
@@ -375,10 +562,16 @@ private:
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
+    bool sdl_up_ = false;
     std::thread thread_;
+    std::atomic<bool> wake_pending_{false};
+    std::atomic<bool> looking_{true};  // the display looks again at the next refresh
+    Uint32 wake_event_ = 0;            // written before sdl_up_ is set
 
     // The display thread only.
     std::vector<std::unique_ptr<SdlWindow>> windows_;
+    std::deque<Held> held_;
+    SDL_Surface* icon_ = nullptr;
     int32 buttons_ = 0;
 };
 

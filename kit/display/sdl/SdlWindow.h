@@ -1,10 +1,11 @@
-// One window of the SDL display: the native window, its renderer and the
-// texture that holds the last canvas shown.
+// One window of the SDL display: the native window and the surface it is
+// shown through.  The kit draws every pixel itself, so there is no renderer
+// and no GL context: the canvas is copied into the window's surface, scaled
+// by whole factors, and the surface is shown.
 //
 // Every member function runs in the display thread; nothing here is touched
-// by any other thread.  The window's own thread only ever sees the port
-// (through the messages posted here) and the canvas (copied out under the
-// window's lock).
+// by any other thread.  The window's own thread only ever sees the messages
+// posted for it and its canvas, read under its lock.
 #pragma once
 
 #include "../../src/DisplayContract.h"
@@ -13,23 +14,18 @@
 #include <Point.h>
 #include <Rect.h>
 
-#include <chrono>
+#include <SDL.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-
 namespace kit {
 
 class SdlWindow {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    // What the showing thread reads from the window for the display thread.
+    // What the display reads from the window when it is shown.
     struct Placement {
         std::string title;
         BRect frame;     // the content area on the screen
@@ -39,68 +35,62 @@ public:
     };
 
     // Creates the native window, hidden, sizes it to the canvas times the
-    // scale and shows it.  `forced_scale` is CURVES_SCALE, or 0 to choose
-    // the scale from the screen.  Null with a reason when SDL cannot.
+    // scale, asks the window manager to put its content at the frame, and
+    // shows it.  `forced_scale` is CURVES_SCALE, or 0 to choose the scale
+    // from the screen; `icon` may be null.  Null with a reason when SDL
+    // cannot.
     static std::unique_ptr<SdlWindow> Open(const DisplayedWindow& window, const Placement& placement,
-                                           int forced_scale, std::string* error);
+                                           int forced_scale, SDL_Surface* icon, std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     uint32_t Id() const { return id_; }
-    const DisplayedWindow& Window() const { return window_shown_; }
+    unsigned long X11Window() const { return x11_window_; }
+    const DisplayedWindow& Window() const { return window_; }
     int Scale() const { return scale_; }
 
     // Window units (what SDL reports mouse positions in) to view
     // coordinates: the canvas pixel under the pointer.
     BPoint ToView(int x, int y) const;
-    // Input for the window's thread.  System messages are never refused
-    // while the window lives; once it has quit, its port drops them.
-    void Post(const BMessage& message) const;
 
-    // The window's content became `width` x `height` window units.
-    void SizeChanged(int width, int height);
-    // SDL reports part of the window exposed.  Posts an update of the whole
-    // content unless the expose comes from mapping or resizing the window.
-    void Exposed(Clock::time_point now);
+    // The content became `width` x `height` window units: the resize for
+    // the window's thread.
+    BMessage SizeChanged(int width, int height);
+    // The X server reports `rect` (window units) exposed: it is shown again
+    // from the surface at once, and at the end of a series `updates` gets
+    // the exposures for the window's thread, one per rectangle, in canvas
+    // pixels.  The first series, the window's first map, erases nothing.
+    void Exposed(const SDL_Rect& rect, bool last, std::vector<BMessage>* updates);
+    // The native window needs its content again, none of it lost.
+    void ShowAgain() { to_show_.push_back({0, 0, 1 << 16, 1 << 16}); }
 
-    // Shows the canvas if it changed since the last present, or if the
-    // native window lost its content.  Takes the window's lock only to copy
-    // the canvas.
+    // Whether there is something to show: a changed canvas, a new surface,
+    // or exposed parts of the window.
+    bool NeedsPresent() const { return repaint_ || !to_show_.empty() || window_.Changed(); }
+    // Copies the canvas into the surface if it changed (all of the surface
+    // when it is new) and shows what needs showing.
     void Present();
 
 private:
     SdlWindow(const DisplayedWindow& window, int scale);
-    // Copies the canvas into staging_ if it changed; true if it did.
-    bool CopyCanvas();
-    // A texture of the staged canvas's size.
-    bool MakeTexture();
+    // Copies a canvas into the surface, each pixel a square of scale x
+    // scale units; what the canvas does not cover is white, as a new view.
+    void Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height);
 
-    DisplayedWindow window_shown_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    DisplayedWindow window_;
+    SDL_Window* native_ = nullptr;
     uint32_t id_ = 0;
+    unsigned long x11_window_ = 0;
     int scale_ = 1;  // window units per canvas pixel
 
-    // The content as the display last told the window, in canvas pixels.
-    int content_width_ = 1;
-    int content_height_ = 1;
-
-    // The canvas as last copied, and the size of the texture made for it.
-    std::vector<uint32_t> staging_;
-    int staged_width_ = 0;
-    int staged_height_ = 0;
-    int texture_width_ = 0;
-    int texture_height_ = 0;
-    bool staged_ = false;
-
-    // Exposure bookkeeping (see Exposed()).
-    Clock::time_point shown_at_;
-    Clock::time_point resized_at_;
-    bool presented_ = false;
-    uint64_t exposes_ = 0;
-    bool repaint_ = true;  // the native window needs the staged canvas again
+    SDL_Surface* surface_ = nullptr;  // the window's, as last painted
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    bool repaint_ = true;                // the surface needs all of the canvas
+    std::vector<SDL_Rect> to_show_;      // exposed rectangles to show again
+    bool first_series_ = true;           // the exposures of the first map
+    std::vector<SDL_Rect> series_;       // the rectangles of the series so far
 };
 
 }  // namespace kit

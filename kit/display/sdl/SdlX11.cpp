@@ -2,14 +2,17 @@
 
 #include "../../src/DisplayContract.h"
 
-// Only for the types of the handlers: Xlib itself is the one SDL has
-// loaded, found at run time, so the kit does not link it.
+#include <SDL_syswm.h>
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace kit {
 
@@ -35,6 +38,58 @@ int OnIoError(::Display*)
     std::_Exit(1);
 }
 
+// The few Xlib calls the display makes itself, from the Xlib SDL loaded.
+struct Xlib {
+    decltype(&XGetWMNormalHints) get_normal_hints = nullptr;
+    decltype(&XSetWMNormalHints) set_normal_hints = nullptr;
+    decltype(&XChangeWindowAttributes) change_attributes = nullptr;
+    decltype(&XFlush) flush = nullptr;
+};
+
+const Xlib& TheXlib()
+{
+    static const Xlib xlib = [] {
+        Xlib x;
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (library == nullptr)
+            return x;
+        x.get_normal_hints = reinterpret_cast<decltype(x.get_normal_hints)>(dlsym(library, "XGetWMNormalHints"));
+        x.set_normal_hints = reinterpret_cast<decltype(x.set_normal_hints)>(dlsym(library, "XSetWMNormalHints"));
+        x.change_attributes =
+            reinterpret_cast<decltype(x.change_attributes)>(dlsym(library, "XChangeWindowAttributes"));
+        x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(library, "XFlush"));
+        // Drops only this reference; SDL keeps the library loaded.
+        dlclose(library);
+        return x;
+    }();
+    return xlib;
+}
+
+bool X11Of(SDL_Window* window, ::Display** display, ::Window* x_window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *x_window = info.info.x11.window;
+    return true;
+}
+
+std::mutex wayland_mutex;
+std::string wayland_message;
+
+void OnWaylandLog(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    std::lock_guard lock(wayland_mutex);
+    wayland_message = line;
+}
+
 }  // namespace
 
 bool X11Failed() { return failed.load(); }
@@ -50,8 +105,75 @@ void CatchX11Errors()
         set(OnError);
     if (auto set = reinterpret_cast<SetIoError>(dlsym(xlib, "XSetIOErrorHandler")))
         set(OnIoError);
-    // Drops only this reference; SDL keeps the library loaded.
     dlclose(xlib);
+}
+
+void QuietWayland()
+{
+    // Loaded here so that SDL finds it loaded, with the handler in place.
+    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_GLOBAL);
+    if (library == nullptr)
+        return;
+    using SetHandler = void (*)(void (*)(const char*, va_list));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "wl_log_set_handler_client")))
+        set(OnWaylandLog);
+}
+
+std::string LastWaylandMessage()
+{
+    std::lock_guard lock(wayland_mutex);
+    return wayland_message;
+}
+
+unsigned long X11WindowOf(SDL_Window* window)
+{
+    ::Display* display;
+    ::Window x_window;
+    return X11Of(window, &display, &x_window) ? x_window : 0;
+}
+
+void PlaceContentAt(SDL_Window* window, int x, int y)
+{
+    const Xlib& xlib = TheXlib();
+    ::Display* display;
+    ::Window x_window;
+    if (!xlib.get_normal_hints || !xlib.set_normal_hints || !X11Of(window, &display, &x_window))
+        return;
+    XSizeHints hints{};
+    long supplied = 0;
+    xlib.get_normal_hints(display, x_window, &hints, &supplied);
+    hints.flags |= PPosition | PWinGravity;
+    hints.x = x;
+    hints.y = y;
+    hints.win_gravity = StaticGravity;
+    xlib.set_normal_hints(display, x_window, &hints);
+    if (xlib.flush)
+        xlib.flush(display);
+}
+
+void KeepContentOnResize(SDL_Window* window)
+{
+    const Xlib& xlib = TheXlib();
+    ::Display* display;
+    ::Window x_window;
+    if (!xlib.change_attributes || !X11Of(window, &display, &x_window))
+        return;
+    XSetWindowAttributes attributes{};
+    attributes.bit_gravity = NorthWestGravity;
+    xlib.change_attributes(display, x_window, CWBitGravity, &attributes);
+    if (xlib.flush)
+        xlib.flush(display);
+}
+
+bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure)
+{
+    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != Expose)
+        return false;
+    const XExposeEvent& e = message.msg.x11.event.xexpose;
+    exposure->window = e.window;
+    exposure->rect = SDL_Rect{e.x, e.y, e.width, e.height};
+    exposure->last = e.count == 0;
+    return true;
 }
 
 }  // namespace kit

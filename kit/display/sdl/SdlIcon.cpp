@@ -1,0 +1,58 @@
+#include "SdlIcon.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+std::string IconPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return {};
+    const std::string path(exe, size_t(length));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash) + "/../share/icons/hicolor/64x64/apps/" + path.substr(slash + 1) + ".png";
+}
+
+}  // namespace
+
+SDL_Surface* LoadProgramIcon()
+{
+    const std::string path = IconPath();
+    if (path.empty())
+        return nullptr;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return nullptr;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    if (!png_image_finish_read(&image, nullptr, icon->pixels, icon->pitch, nullptr)) {
+        SDL_FreeSurface(icon);
+        return nullptr;
+    }
+    return icon;
+}
+
+}  // namespace kit
