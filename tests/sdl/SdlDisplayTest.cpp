@@ -32,19 +32,16 @@ std::string Bin(const std::string& name) { return std::string(CURVES_BIN_DIR) + 
 
 // The environment of a program under test: the SDL display on X11 and
 // nothing from the test's own environment that would choose otherwise.
-// Under AddressSanitizer the leak check is off: the libraries SDL loads
-// for X11 and D-Bus leak a few blocks and are unloaded before the check,
-// so no suppression can name them.  The headless tests check the kit's
-// own leaks.
+// Under AddressSanitizer the leak check stays on; tests/lsan.supp names the
+// one library SDL loads that keeps a buffer to its end (D-Bus).
 Env ProgramEnv(Env extra)
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
     Env env{{"CURVES_DISPLAY", std::nullopt},
             {"CURVES_SCRIPT", std::nullopt},
             {"CURVES_SCALE", std::nullopt},
+            {"CURVES_RATE", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
-            {"SDL_VIDEODRIVER", "x11"},
-            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
+            {"SDL_VIDEODRIVER", "x11"}};
     for (auto& [name, value] : extra)
         env[name] = value;
     return env;
@@ -319,9 +316,11 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
         std::string error;
         // Paced, so that the figure is still running when the window goes,
         // however fast the machine.
-        ASSERT_TRUE(process.Start(
-            Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}, {"CURVES_RATE", "1000"}}), err), &error))
-            << error;
+        Env env{{"DISPLAY", x_.Name()}, {"CURVES_RATE", "1000"}};
+        if (c.destroy)
+            env["LSAN_OPTIONS"] = std::string("print_suppressions=0:suppressions=") + CURVES_SOURCE_DIR +
+                                  "/tests/sdl/lsan-x-failure.supp";
+        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv(env), err), &error)) << error;
         const auto window = x_.WaitForWindow("Vell 2", kPatience);
         ASSERT_TRUE(window);
         Click(*window, 30, 40);
@@ -518,6 +517,42 @@ TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
     EXPECT_TRUE(seen == whole) << Differences(seen, whole);
     x_.SendDeleteWindow(*dots_window);
     EXPECT_EQ(dots.Wait(kPatience), 0);
+}
+
+// A window stretched far past the largest canvas (16384 pixels a side) by
+// something that ignores its size hints, as xdotool does here, goes back
+// to the largest size, as a window manager would keep it: the program
+// needs no more memory than that canvas and its picture, goes on drawing,
+// and closes with status 0.
+TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
+{
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell");
+    ASSERT_TRUE(window);
+    Xdotool({"windowsize", "--sync", std::to_string(*window), "32767", "32767"});
+    Click(*window, 30, 40);
+    // The sweep spans the largest canvas: its first dot is at the middle
+    // of its bottom edge, far outside the screen, but the figure's top left
+    // corner is on it.
+    Image expected = Image::Filled(151, 151, kWhite);
+    DrawSweep(expected, 30, 40, 16383.0f, 16383.0f);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    Image seen = x_.Screenshot(*window, 151, 151);
+    while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(30ms);
+        seen = x_.Screenshot(*window, 151, 151);
+    }
+    EXPECT_TRUE(seen == expected) << Differences(seen, expected);
+    // The window is back at the largest size, whose surface is as large as
+    // the canvas: 1 GiB each, everything else together far less.
+    const Geometry g = x_.GeometryOf(*window);
+    EXPECT_EQ(g.width, 16384);
+    EXPECT_EQ(g.height, 16384);
+    if (!std::getenv("CURVES_TEST_SLOW")) {
+        EXPECT_LT(StatusField(process.Pid(), "VmHWM:"), 2560 * 1024) << "KiB at the most resident";
+    }
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
 }
 
 }  // namespace

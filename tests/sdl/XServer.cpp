@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -173,9 +174,11 @@ Geometry XServer::GeometryOf(unsigned long window)
     return g;
 }
 
-Image XServer::Screenshot(unsigned long window)
+Image XServer::Screenshot(unsigned long window, int width, int height)
 {
-    const Geometry g = GeometryOf(window);
+    Geometry g = GeometryOf(window);
+    g.width = std::min(g.width, width);
+    g.height = std::min(g.height, height);
     Image image;
     if (g.width <= 0 || g.height <= 0)
         return image;

@@ -52,8 +52,9 @@ public:
     // The mapped top-level window titled exactly `title`, once it is there.
     std::optional<unsigned long> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
     Geometry GeometryOf(unsigned long window);
-    // The window's content as the screen shows it.
-    Image Screenshot(unsigned long window);
+    // The window's content as the screen shows it, or its top left corner
+    // of at most `width` x `height` pixels.
+    Image Screenshot(unsigned long window, int width = 1 << 16, int height = 1 << 16);
     // Takes screenshots until one equals `expected`; the last one otherwise.
     Image WaitForImage(unsigned long window, const Image& expected, std::chrono::milliseconds timeout);
 

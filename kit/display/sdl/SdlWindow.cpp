@@ -128,6 +128,12 @@ BPoint SdlWindow::ToView(int x, int y) const
 BMessage SdlWindow::SizeChanged(int width, int height)
 {
     repaint_ = true;
+    // What a window manager that keeps to the size hints would do, for one
+    // that does not or when there is none: a window no larger than the
+    // largest canvas, whose surface SDL can still hold.
+    const int most = kMaxCanvas * scale_;
+    if (width > most || height > most)
+        SDL_SetWindowSize(native_, std::min(width, most), std::min(height, most));
     // Bounds are inclusive: a content of 300 pixels has a right edge of 299.
     BMessage message(B_WINDOW_RESIZED);
     message.AddFloat("width", float(std::clamp(width / scale_, 1, kMaxCanvas) - 1));
