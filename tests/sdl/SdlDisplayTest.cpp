@@ -334,11 +334,14 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
         else
             x_.SendDeleteWindow(*window);
         // The figure has most of its ten million dots still to go.
-        EXPECT_EQ(process.Wait(kPatience), c.status);
+        const std::optional<int> status = process.Wait(kPatience);
         const std::string text = ReadFile(err);
         std::remove(err.c_str());
+        EXPECT_EQ(status, c.status) << text;
         if (c.destroy) {
             EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        } else {
+            EXPECT_EQ(text, "");
         }
     }
 }

@@ -229,25 +229,26 @@ bool XServer::StartWindowManager(std::string* error)
     options.quiet = true;
     if (!window_manager_.Start(options, error))
         return false;
-    // A window manager that runs says so on the root window.
-    const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+    // A window manager manages windows once it maps the ones asked for: a
+    // window of the test's own is mapped until it shows in the manager's
+    // list of clients.  (Openbox holds the root's redirection and says it
+    // runs a little before it takes requests.)
+    const Window probe = XCreateSimpleWindow(connection_, DefaultRootWindow(connection_), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(connection_, probe);
+    XSync(connection_, False);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        const bool there = XGetWindowProperty(connection_, DefaultRootWindow(connection_), check, 0, 1, False,
-                                              XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                           count == 1;
-        if (data)
-            XFree(data);
-        if (there)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool managed = false;
+    while (!managed && std::chrono::steady_clock::now() < deadline) {
+        for (unsigned long client : Property(DefaultRootWindow(connection_), "_NET_CLIENT_LIST"))
+            managed = managed || client == probe;
+        if (!managed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    *error = "openbox did not start managing windows";
-    return false;
+    XDestroyWindow(connection_, probe);
+    XSync(connection_, False);
+    if (!managed)
+        *error = "openbox did not start managing windows";
+    return managed;
 }
 
 void XServer::Cover(int x, int y, int width, int height)

@@ -5,10 +5,13 @@
 // small queue of commands; they never wait for it, so a window whose hook
 // shows another window cannot deadlock against a display thread that waits
 // for that window's lock.  The one thing other threads do is wake it, with
-// SDL_PushEvent, which SDL makes safe from any thread.
+// a byte on an eventfd of its own.
 //
-// The thread sleeps in SDL_WaitEvent until something happens: native
-// input, a command, or a window that stopped with something new drawn.
+// The thread sleeps until something happens: native input (the X server's
+// connection has something to read), a command, or a window that stopped
+// with something new drawn (the eventfd).  Without an X connection (other
+// drivers, or no window yet) it waits in SDL_WaitEventTimeout, woken by an
+// event pushed into SDL's queue.
 // While windows draw it presents each changed one once per refresh of the
 // screen; when nothing changed in a refresh it sleeps again, so an idle
 // window costs no wake-ups at all.
@@ -30,7 +33,10 @@
 
 #include <SDL.h>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,8 +133,16 @@ int32 ButtonsFrom(Uint32 state)
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(int forced_scale) : forced_scale_(forced_scale) {}
-    ~SdlDisplay() override { Stop(); }
+    explicit SdlDisplay(int forced_scale)
+        : forced_scale_(forced_scale), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+    }
+    ~SdlDisplay() override
+    {
+        Stop();
+        if (wake_fd_ >= 0)
+            close(wake_fd_);
+    }
 
     // Starts the display thread and waits until it has SDL's video up, or
     // knows why not.
@@ -213,12 +227,38 @@ private:
     // nobody pushes into SDL's queue while it is shut down.
     void Wake()
     {
+        if (wake_pending_.exchange(true))
+            return;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
+        // On X11 SDL's own wake-up would be sent to a window, which may be
+        // going; the eventfd is enough there.
         std::lock_guard lock(mutex_);
-        if (!sdl_up_ || wake_pending_.exchange(true))
+        if (!sdl_up_ || x11_)
             return;
         SDL_Event event{};
         event.type = wake_event_;
         SDL_PushEvent(&event);
+    }
+
+    // The display thread: the next event, waiting at most `timeout`
+    // milliseconds (-1: for ever).  SDL's queue is emptied first, which
+    // reads everything the X connection holds, so that a connection with
+    // nothing to read means no event is waiting.
+    bool NextEvent(SDL_Event* event, int timeout)
+    {
+        if (SDL_PollEvent(event))
+            return true;
+        const int x_fd = windows_.empty() ? -1 : X11ConnectionOf(windows_.front()->Native());
+        if (x_fd < 0 || wake_fd_ < 0)
+            return SDL_WaitEventTimeout(event, timeout < 0 ? 50 : timeout) != 0;
+        pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        if (poll(fds, 2, timeout) > 0 && fds[1].revents) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
+            wake_pending_.store(false);
+        }
+        return SDL_PollEvent(event);
     }
 
     // A window's thread, when it stops with something new drawn: only a
@@ -244,6 +284,7 @@ private:
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && std::strcmp(driver, "x11") == 0) {
+            x11_ = true;
             CatchX11Errors();
             // The kit draws every pixel; a GL renderer would only copy them,
             // at the cost of a GL context and its threads.  Other drivers
@@ -294,13 +335,18 @@ private:
                     if (window->NeedsPresent())
                         timeout = 0;
             }
+            // SDL wakes a sleeping display through one of its windows; once
+            // the X server has refused a request, that window may be gone,
+            // so the display looks for a stop now and then instead.
+            if (timeout < 0 && X11Failed())
+                timeout = 50;
             looking_.store(timeout >= 0, std::memory_order_relaxed);
             if (holding) {
                 // Taking no events while a window has no room for them.
                 std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 4 : std::min(timeout, 4)));
                 continue;
             }
-            if (SDL_WaitEventTimeout(&event, timeout) == 0)
+            if (!NextEvent(&event, timeout))
                 continue;
             // Everything that has come in, but only so much at once: a
             // flood of motion must not hold back presenting.
@@ -439,7 +485,7 @@ private:
     // desktop expects of a window.
     void Key(const SDL_KeyboardEvent& key)
     {
-        SdlWindow* window = Find(key.windowID);
+        SdlWindow* window = key.windowID != 0 ? Find(key.windowID) : FindX11(key_window_);
         if (window == nullptr || !(key.keysym.mod & KMOD_CTRL))
             return;
         const DisplayedWindow& shown = window->Window();
@@ -536,10 +582,17 @@ private:
             break;
         }
         case SDL_SYSWMEVENT: {
+            if (event.syswm.msg == nullptr)
+                break;
+            // The window of a key, for SDL_KEYDOWN, which comes next.
+            if (const unsigned long key_window = KeyWindowOf(*event.syswm.msg)) {
+                key_window_ = key_window;
+                break;
+            }
             // X11 says what part of a window it lost: exactly that part is
             // erased.
             Exposure exposure;
-            if (event.syswm.msg == nullptr || !ExposureOf(*event.syswm.msg, &exposure))
+            if (!ExposureOf(*event.syswm.msg, &exposure))
                 break;
             SdlWindow* window = FindX11(exposure.window);
             if (window == nullptr)
@@ -558,11 +611,13 @@ private:
     }
 
     const int forced_scale_;  // 0: chosen from the screen
+    const int wake_fd_;
 
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
     bool sdl_up_ = false;
+    bool x11_ = false;  // written before sdl_up_ is set
     std::thread thread_;
     std::atomic<bool> wake_pending_{false};
     std::atomic<bool> looking_{true};  // the display looks again at the next refresh
@@ -573,6 +628,7 @@ private:
     std::deque<Held> held_;
     SDL_Surface* icon_ = nullptr;
     int32 buttons_ = 0;
+    unsigned long key_window_ = 0;  // the X window of the last key press
 };
 
 }  // namespace

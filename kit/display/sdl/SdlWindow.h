@@ -46,6 +46,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     uint32_t Id() const { return id_; }
+    SDL_Window* Native() const { return native_; }
     unsigned long X11Window() const { return x11_window_; }
     const DisplayedWindow& Window() const { return window_; }
     int Scale() const { return scale_; }

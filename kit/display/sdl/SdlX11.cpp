@@ -132,6 +132,13 @@ unsigned long X11WindowOf(SDL_Window* window)
     return X11Of(window, &display, &x_window) ? x_window : 0;
 }
 
+int X11ConnectionOf(SDL_Window* window)
+{
+    ::Display* display;
+    ::Window x_window;
+    return X11Of(window, &display, &x_window) ? ConnectionNumber(display) : -1;
+}
+
 void PlaceContentAt(SDL_Window* window, int x, int y)
 {
     const Xlib& xlib = TheXlib();
@@ -174,6 +181,13 @@ bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure)
     exposure->rect = SDL_Rect{e.x, e.y, e.width, e.height};
     exposure->last = e.count == 0;
     return true;
+}
+
+unsigned long KeyWindowOf(const SDL_SysWMmsg& message)
+{
+    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeyPress)
+        return 0;
+    return message.msg.x11.event.xkey.window;
 }
 
 }  // namespace kit

@@ -38,6 +38,9 @@ std::string LastWaylandMessage();
 
 // The X11 window behind an SDL window, or 0.
 unsigned long X11WindowOf(SDL_Window* window);
+// The descriptor of the connection to the X server that an SDL window is
+// on, or -1.
+int X11ConnectionOf(SDL_Window* window);
 
 // A hidden window's content stays where it is asked to be: the window
 // manager places the client area itself, not the frame, at (x, y)
@@ -56,5 +59,10 @@ struct Exposure {
     bool last = true;
 };
 bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure);
+
+// The X window a key press of an X11 event went to, or 0.  SDL takes a
+// while to believe a change of focus, and gives the keys it meanwhile sees
+// to no window.
+unsigned long KeyWindowOf(const SDL_SysWMmsg& message);
 
 }  // namespace kit
