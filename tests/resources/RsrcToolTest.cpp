@@ -9,15 +9,20 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,7 +77,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + ElfImageEnd(file)); }
 
 struct Outcome {
-    int status = -1;  // exit status, or -1 for death by a signal
+    int status = -1;   // exit status, or -1 for death by a signal
+    long peakKiB = 0;  // the child's peak resident memory (ru_maxrss)
     std::string out;
     std::string err;
 };
@@ -114,8 +120,11 @@ protected:
         Outcome o;
         if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            rusage usage{};
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
             o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            o.peakKiB = usage.ru_maxrss;
         }
         posix_spawn_file_actions_destroy(&actions);
         o.out = ReadText(out);
@@ -358,6 +367,171 @@ TEST_F(ResourceTool, MalformedCommandLinesPrintUsage)
         EXPECT_TRUE(Has(o.err, "usage: curves-rsrc")) << o.err;
     }
     EXPECT_EQ(ReadBytes(kSample), sample_);
+}
+
+// The peak resident memory allowed for any edit: an image is never held.
+constexpr long kPeakBoundKiB = 64 << 10;
+
+// A made-up executable of any size, mostly of bytes that are cheap to
+// compute again: its first page holds the ELF headers (one segment spans the
+// whole file, so the image ends at its end), `data` lists the runs written
+// with a pattern, and the rest is a hole that reads as zeros.
+class BigElf {
+public:
+    BigElf(std::uint64_t size, std::vector<std::pair<std::uint64_t, std::uint64_t>> data)
+        : size_(size), data_(std::move(data))
+    {
+        test::ElfShape shape;
+        shape.phOff = 64;
+        shape.segments = {{test::kLoad, 0, size}};
+        shape.shOff = 512;
+        for (const auto& [offset, length] : data_)
+            shape.sections.push_back({test::kProgBits, offset, length});
+        head_ = test::BuildElf(true, shape, kHead);
+    }
+
+    std::uint64_t size() const { return size_; }
+
+    void Write(const std::string& path) const
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(::pwrite(fd, head_.data(), head_.size(), 0), ssize_t(head_.size()));
+        for (const auto& [begin, length] : data_)
+            for (std::uint64_t at = begin; at < begin + length; at += kChunk) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, begin + length - at));
+                ASSERT_EQ(::pwrite(fd, Expected(at), n, static_cast<off_t>(at)), ssize_t(n));
+            }
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size_)), 0);
+        ASSERT_EQ(::close(fd), 0);
+    }
+
+    // The first offset below size() where the file at `path` differs from
+    // the image, or size() when it holds the whole image.
+    std::uint64_t FirstDifference(const std::string& path) const
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        Bytes got(kChunk);
+        std::uint64_t at = 0;
+        while (fd >= 0 && at < size_) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - at));
+            if (::pread(fd, got.data(), n, static_cast<off_t>(at)) != ssize_t(n))
+                break;
+            // Compared run by run: each run is head, pattern or zeros alone.
+            std::size_t done = 0;
+            while (done < n) {
+                const std::size_t run = std::min<std::size_t>(n - done, RunFrom(at + done));
+                if (std::memcmp(got.data() + done, Expected(at + done), run) != 0) {
+                    const std::uint8_t* want = Expected(at + done);
+                    while (got[done] == *want)
+                        ++done, ++want;
+                    ::close(fd);
+                    return at + done;
+                }
+                done += run;
+            }
+            at += n;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return at;
+    }
+
+private:
+    static constexpr std::size_t kHead = 4096;
+    static constexpr std::size_t kChunk = 1 << 20;
+    // The data repeats every kPeriod bytes, a prime, so that no copy to a
+    // wrong offset of a whole number of pages or blocks goes unseen.
+    static constexpr std::size_t kPeriod = 65521;
+
+    // Where the image's bytes from `at` on are kept, good up to the end of
+    // their run (RunFrom) or for kChunk bytes, whichever comes first.
+    const std::uint8_t* Expected(std::uint64_t at) const
+    {
+        static const Bytes zeros(kChunk);
+        if (at < kHead)
+            return head_.data() + at;
+        for (const auto& [begin, length] : data_)
+            if (at >= begin && at - begin < length)
+                return Pattern().data() + at % kPeriod;
+        return zeros.data();
+    }
+
+    // How many bytes from `at` on come from the same run (head, data or zeros).
+    std::uint64_t RunFrom(std::uint64_t at) const
+    {
+        if (at < kHead)
+            return kHead - at;
+        std::uint64_t next = size_;
+        for (const auto& [begin, length] : data_) {
+            if (at >= begin && at - begin < length)
+                return begin + length - at;
+            if (begin > at)
+                next = std::min(next, begin);
+        }
+        return next - at;
+    }
+
+    // Offset i of the data holds Pattern()[i % kPeriod]; the table runs on
+    // for a chunk so that any chunk is one run of it.
+    static const Bytes& Pattern()
+    {
+        static const Bytes pattern = [] {
+            Bytes p(kPeriod + kChunk);
+            for (std::size_t i = 0; i < p.size(); ++i)
+                p[i] = static_cast<std::uint8_t>(((i % kPeriod) * 0x9E3779B97F4A7C15ull) >> 56);
+            return p;
+        }();
+        return pattern;
+    }
+
+    std::uint64_t size_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> data_;
+    Bytes head_;
+};
+
+// The bytes of a file from `offset` to its end.
+Bytes TailOf(const std::string& path, std::uint64_t offset)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ResourceTool, LargeSparseFileIsEditedInBoundedMemoryAndStaysSparse)
+{
+    constexpr std::uint64_t kGiB = 1 << 30, kMiB = 1 << 20;
+    const BigElf elf(kGiB, {{512 * kMiB, kMiB}, {kGiB - 4096, 4096}});
+    const std::string file = Path("big");
+    elf.Write(file);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    if (std::uint64_t(st.st_blocks) * 512 > 16 * kMiB)
+        GTEST_SKIP() << "the file system of " << dir_ << " does not keep holes";
+
+    for (const char* command : {"add-type", "list"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, file};
+        if (std::string(command) == "add-type")
+            args.push_back(kMime);
+        const Outcome o = Tool(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // ru_maxrss counts this test's own peak too (posix_spawn shares its
+        // memory until the exec), so the tool's own peak is at most this.
+        EXPECT_LT(o.peakKiB, kPeakBoundKiB);
+        RecordProperty(std::string(command) + "_peak_kib", std::to_string(o.peakKiB));
+        if (std::string(command) == "list") {
+            EXPECT_EQ(o.out, "block offset 1073741824 size 88 resources 1\n"
+                             "MIMS BEOS:TYPE 35 \"application/x-vnd.Be-elfexecutable\"\n");
+        }
+    }
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(std::uint64_t(st.st_size), kGiB + 88);
+    // 1 MiB and two pages of data, and the block: the holes stayed holes.
+    EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 4 * kMiB);
+    RecordProperty("allocated_bytes", std::to_string(std::uint64_t(st.st_blocks) * 512));
+    EXPECT_EQ(elf.FirstDifference(file), kGiB);
+    EXPECT_EQ(TailOf(file, kGiB), TypeBlock(kMime).Serialize());
 }
 
 }  // namespace

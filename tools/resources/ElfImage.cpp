@@ -1,6 +1,5 @@
 #include "ElfImage.h"
 
-#include "Bytes.h"
 
 #include <algorithm>
 #include <string>
@@ -32,25 +31,37 @@ constexpr Layout kElf64{64, 32, 40, 52, 54, 56, 58, 60, 56, 0, 8, 32, 64, 4, 24,
 
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> file, const Layout& layout) : file_(file), layout_(layout) {}
+    Reader(const ByteSource& file, const Layout& layout) : file_(file), layout_(layout) {}
 
-    std::uint64_t Word(std::size_t at) const { return layout_.wide ? Load64(file_, at) : Load32(file_, at); }
-    std::uint32_t U32(std::size_t at) const { return Load32(file_, at); }
-    std::uint16_t U16(std::size_t at) const { return Load16(file_, at); }
+    std::uint64_t Word(std::uint64_t at) const { return layout_.wide ? Load(at, 8) : Load(at, 4); }
+    std::uint32_t U32(std::uint64_t at) const { return static_cast<std::uint32_t>(Load(at, 4)); }
+    std::uint16_t U16(std::uint64_t at) const { return static_cast<std::uint16_t>(Load(at, 2)); }
 
     // Raises `end` to cover [offset, offset + length), which must lie in the file.
     void Cover(std::uint64_t offset, std::uint64_t length, const std::string& what)
     {
-        if (offset > file_.size() || length > file_.size() - offset)
+        const std::uint64_t size = file_.Size();
+        if (offset > size || length > size - offset)
             throw ResourceError("truncated ELF file: " + what + " ends past the end of the file (" +
-                                std::to_string(file_.size()) + " bytes)");
+                                std::to_string(size) + " bytes)");
         end = std::max(end, offset + length);
     }
 
     std::uint64_t end = 0;
 
 private:
-    std::span<const std::uint8_t> file_;
+    // A little-endian field of `size` bytes at `at`, which a Cover has checked.
+    std::uint64_t Load(std::uint64_t at, std::size_t size) const
+    {
+        std::uint8_t bytes[8];
+        file_.Read(at, std::span(bytes, size));
+        std::uint64_t v = 0;
+        for (std::size_t i = size; i-- > 0;)
+            v = v << 8 | bytes[i];
+        return v;
+    }
+
+    const ByteSource& file_;
     const Layout& layout_;
 };
 
@@ -63,9 +74,14 @@ void CoverTable(Reader& r, std::uint64_t offset, std::uint64_t count, std::uint6
 
 }  // namespace
 
-std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file)
+std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file) { return ElfImageEnd(SpanSource(file)); }
+
+std::uint64_t ElfImageEnd(const ByteSource& source)
 {
-    if (file.size() < 16 || file[0] != 0x7F || file[1] != 'E' || file[2] != 'L' || file[3] != 'F')
+    std::uint8_t file[16] = {};
+    if (source.Size() >= sizeof file)
+        source.Read(0, file);
+    if (source.Size() < sizeof file || file[0] != 0x7F || file[1] != 'E' || file[2] != 'L' || file[3] != 'F')
         throw ResourceError("not an ELF file");
     if (file[4] != kClass32 && file[4] != kClass64)
         throw ResourceError("ELF file of unknown class " + std::to_string(file[4]));
@@ -76,10 +92,10 @@ std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file)
         throw ResourceError("ELF file of unknown version " + std::to_string(file[6]));
 
     const Layout& l = file[4] == kClass64 ? kElf64 : kElf32;
-    if (file.size() < l.headerSize)
+    if (source.Size() < l.headerSize)
         throw ResourceError("truncated ELF file: the ELF header ends past the end of the file (" +
-                            std::to_string(file.size()) + " bytes)");
-    Reader r(file, l);
+                            std::to_string(source.Size()) + " bytes)");
+    Reader r(source, l);
     r.Cover(0, std::max<std::uint64_t>(l.headerSize, r.U16(l.ehSize)), "the ELF header");
 
     const std::uint64_t phOff = r.Word(l.phOff);
@@ -110,7 +126,7 @@ std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file)
             throw ResourceError("ELF program header size " + std::to_string(phEntSize) + " is too small");
         CoverTable(r, phOff, phNum, phEntSize, "the program header table");
         for (std::uint64_t i = 0; i < phNum; ++i) {
-            const std::size_t at = phOff + i * phEntSize;
+            const std::uint64_t at = phOff + i * phEntSize;
             if (r.U32(at + l.pType) == kSegmentNull)
                 continue;
             r.Cover(r.Word(at + l.pOffset), r.Word(at + l.pFileSize), "segment " + std::to_string(i));
@@ -121,7 +137,7 @@ std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file)
             throw ResourceError("ELF section header size " + std::to_string(shEntSize) + " is too small");
         CoverTable(r, shOff, shNum, shEntSize, "the section header table");
         for (std::uint64_t i = 0; i < shNum; ++i) {
-            const std::size_t at = shOff + i * shEntSize;
+            const std::uint64_t at = shOff + i * shEntSize;
             const std::uint32_t type = r.U32(at + l.shType);
             if (type == kSectionNull || type == kSectionNoBits)
                 continue;

@@ -3,6 +3,7 @@
 // the loader never maps it and the image stays valid without it.
 #pragma once
 
+#include "ByteSource.h"
 #include "ResourceError.h"
 
 #include <cstdint>
@@ -17,5 +18,8 @@ namespace curves::rsrc {
 // file that is not ELF, for big-endian ELF, for malformed headers and for
 // an image that extends past the end of `file` (a truncated file).
 std::uint64_t ElfImageEnd(std::span<const std::uint8_t> file);
+
+// The same for a file read through `file`, which reads only the headers.
+std::uint64_t ElfImageEnd(const ByteSource& file);
 
 }  // namespace curves::rsrc

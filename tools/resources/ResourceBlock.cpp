@@ -73,25 +73,31 @@ std::vector<std::uint8_t> ResourceBlock::Serialize() const
     return out;
 }
 
-ResourceBlock ResourceBlock::Parse(std::span<const std::uint8_t> bytes)
+void ResourceBlock::CheckHeader(std::span<const std::uint8_t> header, std::uint64_t size)
 {
-    const std::size_t size = bytes.size();
     if (size < kHeaderSize + kTrailerSize)
         throw ResourceError("resource block too short: " + std::to_string(size) + " bytes, at least " +
                             std::to_string(kHeaderSize + kTrailerSize) + " needed");
-    if (Load32(bytes, 0) != kMagic)
+    if (Load32(header, 0) != kMagic)
         throw ResourceError("resource block has no CRSB magic");
-    if (Load16(bytes, 4) != kVersion)
-        throw ResourceError("resource block has version " + std::to_string(Load16(bytes, 4)) +
+    if (Load16(header, 4) != kVersion)
+        throw ResourceError("resource block has version " + std::to_string(Load16(header, 4)) +
                             ", only version 1 is known");
-    if (Load16(bytes, 6) != kHeaderSize)
-        throw ResourceError("resource block header size is " + std::to_string(Load16(bytes, 6)) +
+    if (Load16(header, 6) != kHeaderSize)
+        throw ResourceError("resource block header size is " + std::to_string(Load16(header, 6)) +
                             ", expected 16");
-    const std::uint32_t count = Load32(bytes, 8);
-    const std::uint32_t declared = Load32(bytes, 12);
+    const std::uint32_t declared = Load32(header, 12);
     if (declared != size)
         throw ResourceError("resource block says it is " + std::to_string(declared) + " bytes but " +
                             std::to_string(size) + " bytes are there");
+}
+
+ResourceBlock ResourceBlock::Parse(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t size = bytes.size();
+    CheckHeader(bytes, size);
+    const std::uint32_t count = Load32(bytes, 8);
+    const std::uint32_t declared = Load32(bytes, 12);
     if (size % 4 != 0)
         throw ResourceError("resource block size " + std::to_string(size) + " is not a multiple of 4");
 

@@ -49,6 +49,11 @@ public:
     // or foreign block throws ResourceError naming the first fault found.
     static ResourceBlock Parse(std::span<const std::uint8_t> bytes);
 
+    // The first checks of Parse, on the header alone: `header` holds the
+    // first 16 bytes of a block of `size` bytes (or all of them, when there
+    // are fewer than 32).  Throws the ResourceError that Parse would.
+    static void CheckHeader(std::span<const std::uint8_t> header, std::uint64_t size);
+
     // The resource with that type and name, or null.
     const Resource* Find(std::uint32_t type, const std::string& name) const;
 

@@ -90,7 +90,7 @@ int List(const std::string& file)
 {
     LocatedBlock found;
     try {
-        found = LocateBlock(ReadWholeFile(file));
+        found = LocateBlockInFile(file);
     } catch (const ResourceError& e) {
         return Fail(file, e.what());
     }

@@ -1,0 +1,32 @@
+// The temporary file that a replacement is written to, beside the file it
+// replaces, and that is removed unless it is renamed over that file.
+#pragma once
+
+#include <string>
+
+namespace curves::rsrc {
+
+class TemporaryFile {
+public:
+    // Creates `.NAME.rsrc-XXXXXX` in the folder of `target`, an absolute
+    // path.  Throws ResourceError.
+    explicit TemporaryFile(const std::string& target);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Closes the file and renames it over the target.  After a failure the
+    // file is still there, to be removed by the destructor.
+    void Commit();
+
+private:
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+}  // namespace curves::rsrc
