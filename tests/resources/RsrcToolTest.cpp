@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -372,6 +374,40 @@ TEST_F(ResourceTool, MalformedCommandLinesPrintUsage)
 // The peak resident memory allowed for any edit: an image is never held.
 constexpr long kPeakBoundKiB = 64 << 10;
 
+// The names in a folder.
+std::set<std::string> Entries(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Every extended attribute of a file, by name.
+std::map<std::string, Bytes> Attributes(const std::string& path)
+{
+    std::map<std::string, Bytes> found;
+    char names[65536];
+    const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        Bytes value(65536);
+        const ssize_t n = ::getxattr(path.c_str(), names + at, value.data(), value.size());
+        value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        found[names + at] = value;
+    }
+    return found;
+}
+
+// A file capability as setcap writes it (VFS_CAP_REVISION_2): effective,
+// permitted CAP_NET_BIND_SERVICE.
+Bytes BindServiceCapability()
+{
+    Bytes raw(20, 0);
+    test::Put(raw, 0, 0x02000001, 4);
+    test::Put(raw, 4, 1u << 10, 4);
+    return raw;
+}
+
 // A made-up executable of any size, mostly of bytes that are cheap to
 // compute again: its first page holds the ELF headers (one segment spans the
 // whole file, so the image ends at its end), `data` lists the runs written
@@ -496,6 +532,70 @@ Bytes TailOf(const std::string& path, std::uint64_t offset)
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ResourceTool, ExtendedAttributesAreKept)
+{
+    const std::string file = Path("prog");
+    WriteBytes(file, Unstamped(), 0750);
+    const std::string note = "kept across the edit";
+    Bytes blob(3000);
+    for (std::size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<std::uint8_t>(i * 7);  // NUL bytes included
+    struct Attribute {
+        const char* name;
+        Bytes value;
+    };
+    std::vector<Attribute> attributes = {
+        {"user.curves.note", Bytes(note.begin(), note.end())},
+        {"user.curves.blob", blob},
+        {"user.curves.empty", {}},
+    };
+    if (::geteuid() == 0)
+        attributes.push_back({"security.capability", BindServiceCapability()});
+    std::string refused;
+    for (const Attribute& a : attributes)
+        if (::setxattr(file.c_str(), a.name, a.value.data(), a.value.size(), 0) != 0)
+            refused += std::string(" ") + a.name + " (" + std::strerror(errno) + ")";
+    const std::map<std::string, Bytes> before = Attributes(file);
+    if (before.empty())
+        GTEST_SKIP() << "the file system of " << dir_ << " refuses every attribute:" << refused;
+    if (!refused.empty())
+        std::printf("not tested, refused here:%s\n", refused.c_str());
+
+    const ino_t inode = Inode(file);
+    const Outcome o = Tool({"add-type", file, kMime});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(Inode(file), inode) << "the file was not replaced";
+    EXPECT_EQ(ReadBytes(file), sample_);
+    EXPECT_EQ(Mode(file), 0750u);
+    EXPECT_EQ(Attributes(file), before);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
+}
+
+TEST_F(ResourceTool, AttributeThatCannotBeKeptLeavesTheFileAlone)
+{
+    // Without CAP_SETFCAP (root's bounding set cut by setpriv) the tool can
+    // read a file capability but cannot give it to the new file.
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (::geteuid() != 0 || !fs::exists(setpriv))
+        GTEST_SKIP() << "needs root and " << setpriv << " to set a file capability and then lose the right to";
+    const std::string file = Path("prog");
+    WriteBytes(file, Unstamped());
+    const Bytes capability = BindServiceCapability();
+    if (::setxattr(file.c_str(), "security.capability", capability.data(), capability.size(), 0) != 0)
+        GTEST_SKIP() << "cannot set security.capability in " << dir_ << ": " << std::strerror(errno);
+    const std::map<std::string, Bytes> before = Attributes(file);
+    const ino_t inode = Inode(file);
+
+    const Outcome o = Run(setpriv, {"--bounding-set=-setfcap", "--", kTool, "add-type", file, kMime});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "curves-rsrc: " + file + ": cannot keep the extended attribute security.capability: " +
+                         std::strerror(EPERM) + "\n");
+    EXPECT_EQ(Inode(file), inode);
+    EXPECT_EQ(ReadBytes(file), Unstamped());
+    EXPECT_EQ(Attributes(file), before);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
 }
 
 TEST_F(ResourceTool, LargeSparseFileIsEditedInBoundedMemoryAndStaysSparse)

@@ -134,7 +134,7 @@ void StampFile(const std::string& path, const ResourceBlock& block)
     if (::ftruncate(temp.fd(), static_cast<off_t>(offset)) != 0)
         throw ResourceError("cannot write " + temp.path() + ": " + Reason());
     WriteAt(temp.fd(), bytes, offset, temp.path());
-    CopyOwnerAndMode(source.status(), temp.fd(), temp.path());
+    CopyOwnerModeAndAttributes(source.fd(), source.status(), temp.fd(), temp.path());
     if (::fsync(temp.fd()) != 0)
         throw ResourceError("cannot write " + temp.path() + ": " + Reason());
     temp.Commit();

@@ -64,8 +64,9 @@ void CheckReplaceable(const std::string& path);
 // file untouched when it already holds exactly that block, and on any error.
 //
 // The new content goes to a temporary file in the same folder (see
-// TemporaryFile.h), which gets the original's holes, owner (where allowed)
-// and permission bits, is flushed, and then replaces the original by rename.  A symbolic link is followed and the file it names is
+// TemporaryFile.h), which gets the original's holes, owner (where allowed),
+// permission bits and extended attributes, is flushed, and then replaces the
+// original by rename.  A symbolic link is followed and the file it names is
 // replaced.
 void StampFile(const std::string& path, const ResourceBlock& block);
 

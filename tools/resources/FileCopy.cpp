@@ -2,6 +2,7 @@
 
 #include "ResourceError.h"
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,53 @@ void CopyData(int from, int to, std::uint64_t offset, std::uint64_t end, const s
     }
 }
 
+// The names of the extended attributes of `fd`, each NUL-terminated.
+std::vector<char> AttributeNames(int fd)
+{
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+            return {};
+        if (size < 0)
+            Fail("cannot list the extended attributes", errno);
+        std::vector<char> names(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            if (!names.empty() && names.back() != '\0')
+                names.push_back('\0');
+            return names;
+        }
+        if (errno != ERANGE)  // ERANGE: one was added meanwhile; ask again.
+            Fail("cannot list the extended attributes", errno);
+    }
+}
+
+// Copies one attribute, unless it vanished meanwhile.
+void CopyAttribute(int from, int to, const char* name)
+{
+    std::vector<std::uint8_t> value;
+    for (;;) {
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0 && errno == ENODATA)
+            return;
+        if (size < 0)
+            Fail(std::string("cannot read the extended attribute ") + name, errno);
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno == ENODATA)
+            return;
+        if (errno != ERANGE)
+            Fail(std::string("cannot read the extended attribute ") + name, errno);
+    }
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0)
+        Fail(std::string("cannot keep the extended attribute ") + name, errno);
+}
+
 }  // namespace
 
 void CopyKeepingHoles(int from, int to, std::uint64_t length, const std::string& name)
@@ -95,7 +143,7 @@ void CopyKeepingHoles(int from, int to, std::uint64_t length, const std::string&
     }
 }
 
-void CopyOwnerAndMode(const struct stat& status, int to, const std::string& name)
+void CopyOwnerModeAndAttributes(int from, const struct stat& status, int to, const std::string& name)
 {
     // The owner goes first, since a change of owner clears the set-user-ID
     // and set-group-ID bits; anyone but root keeps the file as their own, as
@@ -104,6 +152,9 @@ void CopyOwnerAndMode(const struct stat& status, int to, const std::string& name
         Fail("cannot set the owner of " + name, errno);
     if (::fchmod(to, status.st_mode & 07777) != 0)
         Fail("cannot set the mode of " + name, errno);
+    const std::vector<char> names = AttributeNames(from);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1)
+        CopyAttribute(from, to, names.data() + at);
 }
 
 }  // namespace curves::rsrc

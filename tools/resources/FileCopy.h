@@ -1,5 +1,5 @@
 // Copying one open file into another, in bounded pieces: the bytes with
-// their holes, and the owner and mode.
+// their holes, and the owner, mode and extended attributes.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,7 +17,12 @@ namespace curves::rsrc {
 void CopyKeepingHoles(int from, int to, std::uint64_t length, const std::string& name);
 
 // Gives `to` the owner and group of `status` where this process may (only
-// root may give a file away) and its permission bits.  Throws ResourceError.
-void CopyOwnerAndMode(const struct stat& status, int to, const std::string& name);
+// root may give a file away), its permission bits, and every extended
+// attribute of `from` that this process can see: user attributes, access
+// lists, file capabilities (security.capability) and, for root, trusted
+// attributes.  Call it after the last write to `to`, since a write clears
+// file capabilities.  Throws ResourceError, naming the attribute, for one
+// that cannot be kept.
+void CopyOwnerModeAndAttributes(int from, const struct stat& status, int to, const std::string& name);
 
 }  // namespace curves::rsrc
