@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -80,6 +85,7 @@ Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + Elf
 
 struct Outcome {
     int status = -1;   // exit status, or -1 for death by a signal
+    int signal = 0;    // the signal that ended the process, or 0
     long peakKiB = 0;  // the child's peak resident memory (ru_maxrss)
     std::string out;
     std::string err;
@@ -109,6 +115,13 @@ protected:
     // test's directory, so that directory holds only what the tool leaves.
     Outcome Run(const std::string& program, const std::vector<std::string>& args) const
     {
+        return Finish(Start(program, args));
+    }
+
+    // Starts `program` with `args` and the default action for the signals a
+    // test may send, whatever the test itself inherited; -1 if it cannot.
+    pid_t Start(const std::string& program, const std::vector<std::string>& args) const
+    {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -118,19 +131,39 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ})
+            sigaddset(&defaults, s);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Waits for a child that Start began and collects what it left.
+    Outcome Finish(pid_t pid) const
+    {
         Outcome o;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        if (pid > 0) {
             int status = 0;
             rusage usage{};
             while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
             }
             o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             o.peakKiB = usage.ru_maxrss;
         }
-        posix_spawn_file_actions_destroy(&actions);
-        o.out = ReadText(out);
-        o.err = ReadText(err);
+        o.out = ReadText(scratch_ + "/stdout");
+        o.err = ReadText(scratch_ + "/stderr");
         return o;
     }
     Outcome Tool(const std::vector<std::string>& args) const { return Run(kTool, args); }
@@ -371,6 +404,11 @@ TEST_F(ResourceTool, MalformedCommandLinesPrintUsage)
     EXPECT_EQ(ReadBytes(kSample), sample_);
 }
 
+// Big enough that copying the image takes a while (a tenth of a second on
+// a fast disk), far longer than a test takes to see the temporary file and
+// send its signal.  How long it takes decides nothing: the state after the
+// signal does.
+constexpr std::uint64_t kSignalFileSize = 256 << 20;
 // The peak resident memory allowed for any edit: an image is never held.
 constexpr long kPeakBoundKiB = 64 << 10;
 
@@ -534,6 +572,46 @@ Bytes TailOf(const std::string& path, std::uint64_t offset)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+bool Running(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until a name starting with `prefix` is created in, or renamed into,
+// the folder `dir` that `watch` (inotify: IN_CREATE, IN_MOVED_TO) watches.
+// The entry's path, or "" when the process `pid` ended first.
+std::string AwaitEntry(int watch, const std::string& dir, const std::string& prefix, pid_t pid)
+{
+    for (;;) {
+        pollfd ready{watch, POLLIN, 0};
+        ::poll(&ready, 1, 10);
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+                return dir + "/" + event->name;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (!Running(pid))
+            return "";
+    }
+}
+
+// Waits until the file at `path` holds data; false when it is gone first or
+// the process `pid` ended.
+bool AwaitData(const std::string& path, pid_t pid)
+{
+    struct stat st {};
+    while (::stat(path.c_str(), &st) == 0 && Running(pid)) {
+        if (st.st_size > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
 TEST_F(ResourceTool, ExtendedAttributesAreKept)
 {
     const std::string file = Path("prog");
@@ -598,6 +676,74 @@ TEST_F(ResourceTool, AttributeThatCannotBeKeptLeavesTheFileAlone)
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
 }
 
+TEST_F(ResourceTool, SignalDuringAnEditLeavesTheOldFileOrTheNewAndNoTemporaryFile)
+{
+    // An image of real data, so that copying it takes a while on any machine.
+    const BigElf elf(kSignalFileSize, {{4096, kSignalFileSize - 4096}});
+    const std::string file = Path("prog");
+    elf.Write(file);
+    ASSERT_EQ(elf.FirstDifference(file), elf.size());
+
+    enum When { kAtOnce, kWhenTheTemporaryFileAppears, kWhenItHasData, kWhenTheFileIsReplaced };
+    struct Case {
+        int signal;
+        When when;
+    };
+    const std::vector<Case> cases = {
+        {SIGTERM, kWhenTheTemporaryFileAppears},
+        {SIGINT, kWhenItHasData},
+        {SIGHUP, kWhenItHasData},
+        {SIGTERM, kWhenItHasData},
+        {SIGINT, kAtOnce},
+        {SIGTERM, kWhenTheFileIsReplaced},
+    };
+    int caught = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + ", case " + std::to_string(i));
+        // Each case asks for another type, so that each has a file to rewrite.
+        const std::string mime = "text/x-case-" + std::to_string(i);
+        const Bytes oldTail = TailOf(file, elf.size());
+        const ino_t oldInode = Inode(file);
+
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        const pid_t pid = Start(kTool, {"add-type", file, mime});
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        if (c.when == kWhenTheTemporaryFileAppears || c.when == kWhenItHasData) {
+            const std::string temp = AwaitEntry(watch, dir_, ".prog.rsrc-", pid);
+            seen = !temp.empty() && (c.when != kWhenItHasData || AwaitData(temp, pid));
+        } else if (c.when == kWhenTheFileIsReplaced) {
+            AwaitEntry(watch, dir_, "prog", pid);
+        }
+        ::kill(pid, c.signal);
+        const Outcome o = Finish(pid);
+        ::close(watch);
+
+        // Whenever the signal came, the folder holds the file alone, and the
+        // file is either the old one, untouched, or the new one, complete.
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(elf.FirstDifference(file), elf.size());
+        const bool replaced = Inode(file) != oldInode;
+        EXPECT_TRUE(replaced || c.when != kWhenTheFileIsReplaced);
+        EXPECT_EQ(TailOf(file, elf.size()), replaced ? TypeBlock(mime).Serialize() : oldTail);
+        if (o.signal == 0) {
+            // The edit was over before the signal came.
+            EXPECT_EQ(o.status, 0);
+            EXPECT_TRUE(replaced);
+        } else {
+            EXPECT_EQ(o.signal, c.signal);
+        }
+        caught += seen && o.signal == c.signal && !replaced;
+    }
+    if (caught == 0)
+        GTEST_SKIP() << "every edit ended before its signal came (does this file system copy by sharing "
+                        "extents?), so none tested the removal of a temporary file";
+}
+
 TEST_F(ResourceTool, LargeSparseFileIsEditedInBoundedMemoryAndStaysSparse)
 {
     constexpr std::uint64_t kGiB = 1 << 30, kMiB = 1 << 20;
@@ -632,6 +778,24 @@ TEST_F(ResourceTool, LargeSparseFileIsEditedInBoundedMemoryAndStaysSparse)
     RecordProperty("allocated_bytes", std::to_string(std::uint64_t(st.st_blocks) * 512));
     EXPECT_EQ(elf.FirstDifference(file), kGiB);
     EXPECT_EQ(TailOf(file, kGiB), TypeBlock(kMime).Serialize());
+}
+
+TEST_F(ResourceTool, FileSizeLimitIsReportedAndTheFileLeftAlone)
+{
+    // Past RLIMIT_FSIZE a write raises SIGXFSZ, which would end the tool
+    // with its temporary file left behind; it must fail like any write.
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (!fs::exists(prlimit))
+        GTEST_SKIP() << "needs " << prlimit;
+    const std::string file = Path("prog");
+    WriteBytes(file, Unstamped());
+    const Outcome o = Run(prlimit, {"--fsize=4096", "--", kTool, "add-type", file, kMime});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(Has(o.err, std::strerror(EFBIG))) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(ReadBytes(file), Unstamped());
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ExecutableFile.h"
 #include "ResourceBlock.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ int AddType(const std::string& file, const std::string& mime)
 {
     if (!IsMimeType(mime))
         return Usage("not a MIME type: \"" + mime + "\"");
+    // Past a file size limit a write then fails with EFBIG, which is
+    // reported and cleaned up like any other, instead of ending the process
+    // by SIGXFSZ with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         StampFile(file, TypeBlock(mime));
     } catch (const ResourceError& e) {
