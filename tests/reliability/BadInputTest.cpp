@@ -173,16 +173,18 @@ TEST(ForeignPosts, KitCodesAreJustMessages)
     }
 }
 
-// The resource tool given files that are not regular files: one line, exit
-// status 1, and the file is the same kind of thing after.  (tests/resources
+// The resource tool given files that are not regular files: one line, with
+// any control byte of the name escaped, exit status 1, and the file is the
+// same kind of thing after.  (tests/resources
 // covers regular files: missing, not ELF, truncated, read-only, foreign
 // trailers.)
 TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
 {
     Scratch scratch;
     const fs::path fifo = scratch / "fifo", device = scratch / "null", dangling = scratch / "dangling",
-                   to_folder = scratch / "folder-link";
+                   to_folder = scratch / "folder-link", coloured = scratch / "\x1b[31mfifo\x1b[0m";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(coloured.c_str(), 0644), 0);
     const bool have_device = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     fs::create_symlink(scratch / "nothing-here", dangling);
     fs::create_directory(scratch / "folder");
@@ -192,6 +194,7 @@ TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
         fs::path path;
         const char* what;
         std::function<bool()> unchanged;
+        std::string shown = {};  // the path as the message shows it, when not as it is
     };
     std::vector<Case> cases = {
         {fifo, "not a regular file", [&] { return fs::is_fifo(fs::symlink_status(fifo)); }},
@@ -199,6 +202,9 @@ TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
          [&] { return fs::is_symlink(fs::symlink_status(dangling)) && !fs::exists(dangling); }},
         {to_folder, "not a regular file",
          [&] { return fs::is_symlink(fs::symlink_status(to_folder)) && fs::is_empty(scratch / "folder"); }},
+        // Control bytes in a name are shown escaped, never sent to the terminal.
+        {coloured, "not a regular file", [&] { return fs::is_fifo(fs::symlink_status(coloured)); },
+         (scratch / "\\x1b[31mfifo\\x1b[0m").string()},
     };
     if (have_device)
         cases.push_back({device, "not a regular file", [&] { return IsCharDevice(device); }});
@@ -214,7 +220,7 @@ TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
             const Exit exit = RunChild(launch, scratch);
             EXPECT_EQ(exit.status, 1) << Describe(exit);
             EXPECT_FALSE(exit.timed_out) << "the tool blocked on " << c.path;
-            EXPECT_EQ(exit.err, "curves-rsrc: " + c.path.string() + ": " + c.what + "\n");
+            EXPECT_EQ(exit.err, "curves-rsrc: " + (c.shown.empty() ? c.path.string() : c.shown) + ": " + c.what + "\n");
             EXPECT_EQ(exit.out, "");
             EXPECT_TRUE(c.unchanged());
         }

@@ -798,5 +798,34 @@ TEST_F(ResourceTool, FileSizeLimitIsReportedAndTheFileLeftAlone)
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"prog"});
 }
 
+TEST_F(ResourceTool, MessagesShowControlBytesEscaped)
+{
+    // Names and arguments that would recolour the terminal, clear it, set
+    // its title or break the line if printed as they are.
+    const std::string red = "\x1b[31mred", tabbed = "tab\tand\x7f", broken = "two\nlines";
+    WriteBytes(Path(tabbed), {'h', 'i', '\n'});
+    WriteBytes(Path(broken), {});
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string line;  // the first line of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"add-type", Path(red), kMime}, 1, "curves-rsrc: " + dir_ + "/\\x1b[31mred: No such file or directory"},
+        {{"list", Path(tabbed)}, 1, "curves-rsrc: " + dir_ + "/tab\\x09and\\x7f: not an ELF file"},
+        {{"list", Path(broken)}, 1, "curves-rsrc: " + dir_ + "/two\\x0alines: not an ELF file"},
+        {{"add-type", kSample, "text/\x1b[2J"}, 2, "curves-rsrc: not a MIME type: \"text/\\x1b[2J\""},
+        {{"\x1b]0;title\x07", kSample}, 2, "curves-rsrc: unknown command \"\\x1b]0;title\\x07\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome o = Tool(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.line);
+        const auto control = [](char b) { return b != '\n' && (static_cast<unsigned char>(b) < 0x20 || b == 0x7F); };
+        EXPECT_TRUE(std::none_of(o.err.begin(), o.err.end(), control)) << o.err;
+    }
+}
+
 }  // namespace
 }  // namespace curves::rsrc

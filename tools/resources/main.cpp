@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,15 +23,34 @@ const char kUsage[] =
     "usage: curves-rsrc add-type FILE MIME\n"
     "       curves-rsrc list FILE\n";
 
+// `text` fit for a terminal: every control byte (below 0x20, and 0x7F) is
+// written \xHH, so a file name or an argument cannot move the cursor,
+// change colours or break the line.
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 int Fail(const std::string& file, const std::string& message)
 {
-    std::fprintf(stderr, "curves-rsrc: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "curves-rsrc: %s: %s\n", Printable(file).c_str(), Printable(message).c_str());
     return 1;
 }
 
 int Usage(const std::string& message)
 {
-    std::fprintf(stderr, "curves-rsrc: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "curves-rsrc: %s\n%s", Printable(message).c_str(), kUsage);
     return 2;
 }
 
@@ -122,7 +142,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         // Only exhaustion of memory gets here; the library reports every
         // fault of the input as a ResourceError.
-        std::fprintf(stderr, "curves-rsrc: %s\n", e.what());
+        std::fprintf(stderr, "curves-rsrc: %s\n", Printable(e.what()).c_str());
         return 1;
     }
     if (args.empty())
