@@ -436,6 +436,24 @@ std::map<std::string, Bytes> Attributes(const std::string& path)
     return found;
 }
 
+// An access list as setfacl writes it (POSIX_ACL_XATTR_VERSION 2), which
+// agrees with mode 0750: the owner rwx, user 1000 r-x, the group and the
+// mask r-x, others nothing.
+Bytes AccessList()
+{
+    Bytes raw(4 + 5 * 8, 0);
+    test::Put(raw, 0, 2, 4);
+    const std::uint32_t nobody = 0xFFFFFFFF;
+    const std::uint32_t entries[5][3] = {{0x01, 7, nobody}, {0x02, 5, 1000}, {0x04, 5, nobody}, {0x10, 5, nobody},
+                                         {0x20, 0, nobody}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        test::Put(raw, 4 + 8 * i, entries[i][0], 2);
+        test::Put(raw, 6 + 8 * i, entries[i][1], 2);
+        test::Put(raw, 8 + 8 * i, entries[i][2], 4);
+    }
+    return raw;
+}
+
 // A file capability as setcap writes it (VFS_CAP_REVISION_2): effective,
 // permitted CAP_NET_BIND_SERVICE.
 Bytes BindServiceCapability()
@@ -628,6 +646,7 @@ TEST_F(ResourceTool, ExtendedAttributesAreKept)
         {"user.curves.note", Bytes(note.begin(), note.end())},
         {"user.curves.blob", blob},
         {"user.curves.empty", {}},
+        {"system.posix_acl_access", AccessList()},
     };
     if (::geteuid() == 0)
         attributes.push_back({"security.capability", BindServiceCapability()});
