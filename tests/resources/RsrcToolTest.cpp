@@ -299,6 +299,16 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
     const std::string foreign = "a payload that another tool appended";
     const Bytes foreignBytes(foreign.begin(), foreign.end());
     const Content damaged = changed([](Bytes& b) { b[b.size() - 30] ^= 0x20; });
+    // A header that checks out for a block past what the tool reads.
+    const Content huge = [](const Bytes& s) {
+        Bytes b = ImageOf(s);
+        const std::size_t offset = BlockOffsetFor(b.size()), size = kMaxBlockSize + 32;
+        b.resize(offset + size, 0);
+        const std::uint8_t header[] = {'C', 'R', 'S', 'B', 1, 0, 16, 0};
+        std::copy(std::begin(header), std::end(header), b.begin() + static_cast<std::ptrdiff_t>(offset));
+        test::Put(b, offset + 12, size, 4);
+        return b;
+    };
     const std::vector<Case> cases = {
         {"missing file", "add-type", nullptr, 0, "No such file or directory"},
         {"missing file", "list", nullptr, 0, "No such file or directory"},
@@ -320,6 +330,8 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
         {"block without padding", "add-type", imageThen(TypeBlock("text/plain").Serialize()), 0755,
          "are not a resource block"},
         {"no block to list", "list", image, 0755, "no resource block"},
+        {"block over 16 MiB", "add-type", huge, 0755, "more than the 16 MiB this tool reads"},
+        {"block over 16 MiB", "list", huge, 0755, "more than the 16 MiB this tool reads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " on " + c.what);
