@@ -1,16 +1,14 @@
-// An icon's figure as a scalable SVG image.
+// An icon's shapes as a scalable SVG image.
 #pragma once
 
-#include "Figure.h"
+#include "Shapes.h"
 
 #include <string>
-#include <vector>
 
 namespace curves::icons {
 
-// The whole SVG document: the view as a white tile, and on it the samples
-// thinned to at least `icon.spacing` apart and drawn in the program's order
-// and colours: a polyline for the sweep, dots, or lines.
-std::string DrawSvg(const IconSpec& icon, const std::vector<Sample>& samples);
+// The whole SVG document, 128 pixels on each side: the tile, then the marks
+// in their order and colours as polylines, circles or lines.
+std::string DrawSvg(const IconSpec& icon, const Shapes& shapes);
 
 }  // namespace curves::icons

@@ -6,6 +6,7 @@
 // command line.  Every failure is one line on stderr.
 #include "Figure.h"
 #include "IconSpec.h"
+#include "Shapes.h"
 #include "Svg.h"
 
 #include <cerrno>
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     const IconSpec* icon = FindIcon(argv[1]);
     if (icon == nullptr)
         return Usage(std::string("no icon for \"") + argv[1] + "\"");
-    if (!Write(argv[2], DrawSvg(*icon, EvaluateFigure(*icon)))) {
+    if (!Write(argv[2], DrawSvg(*icon, ChooseShapes(*icon, EvaluateFigure(*icon))))) {
         std::fprintf(stderr, "curves-icon: %s: %s\n", argv[2], std::strerror(errno));
         return 1;
     }
