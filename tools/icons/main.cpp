@@ -1,11 +1,16 @@
 // curves-icon: writes a program's desktop icon.
 //
-//   curves-icon PROGRAM FILE   PROGRAM is curve-sweep, curve-dots or curve-lines
+//   curves-icon PROGRAM FILE.svg         the scalable icon
+//   curves-icon PROGRAM FILE.png [SIZE]  the same picture as SIZE x SIZE
+//                                        RGBA pixels (default 64)
 //
-// Exit status 0 on success, 1 when FILE cannot be written, 2 for a malformed
-// command line.  Every failure is one line on stderr.
+// PROGRAM is curve-sweep, curve-dots or curve-lines.  Exit status 0 on
+// success, 1 when FILE cannot be written, 2 for a malformed command line.
+// Every failure is one line on stderr.
 #include "Figure.h"
 #include "IconSpec.h"
+#include "Png.h"
+#include "Raster.h"
 #include "Shapes.h"
 #include "Svg.h"
 
@@ -16,22 +21,41 @@
 
 namespace {
 
+constexpr int kDefaultSize = 64;
+constexpr int kLeastSize = 16;
+constexpr int kMostSize = 512;
+
 int Usage(const std::string& message)
 {
-    std::fprintf(stderr, "curves-icon: %s\nusage: curves-icon curve-sweep|curve-dots|curve-lines FILE\n",
+    std::fprintf(stderr,
+                 "curves-icon: %s\nusage: curves-icon curve-sweep|curve-dots|curve-lines FILE.svg|FILE.png [SIZE]\n",
                  message.c_str());
     return 2;
 }
 
-// Writes `text` to a temporary beside `path` and renames it over `path`, so
+bool EndsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A whole decimal number from kLeastSize to kMostSize, or 0.
+int ParseSize(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int size = std::stoi(text);
+    return size >= kLeastSize && size <= kMostSize ? size : 0;
+}
+
+// Writes `bytes` to a temporary beside `path` and renames it over `path`, so
 // that a failed run never leaves half an icon for the build to install.
-bool Write(const std::string& path, const std::string& text)
+bool Write(const std::string& path, const std::string& bytes)
 {
     const std::string temporary = path + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int saved = errno;
@@ -47,13 +71,36 @@ bool Write(const std::string& path, const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace curves::icons;
-    if (argc != 3)
-        return Usage("expected a program and a file, got " + std::to_string(argc - 1) + " arguments");
+    if (argc != 3 && argc != 4)
+        return Usage("expected a program, a file and perhaps a size, got " + std::to_string(argc - 1) +
+                     " arguments");
     const IconSpec* icon = FindIcon(argv[1]);
     if (icon == nullptr)
         return Usage(std::string("no icon for \"") + argv[1] + "\"");
-    if (!Write(argv[2], DrawSvg(*icon, ChooseShapes(*icon, EvaluateFigure(*icon))))) {
-        std::fprintf(stderr, "curves-icon: %s: %s\n", argv[2], std::strerror(errno));
+    const std::string path = argv[2];
+    const bool png = EndsWith(path, ".png");
+    if (!png && !EndsWith(path, ".svg"))
+        return Usage("\"" + path + "\" names neither an .svg nor a .png file");
+    if (!png && argc == 4)
+        return Usage("a size is for a .png file only");
+    const int size = argc == 4 ? ParseSize(argv[3]) : kDefaultSize;
+    if (size == 0)
+        return Usage(std::string("the size \"") + argv[3] + "\" is not a number from " +
+                     std::to_string(kLeastSize) + " to " + std::to_string(kMostSize));
+
+    const Shapes shapes = ChooseShapes(*icon, EvaluateFigure(*icon));
+    std::string bytes;
+    if (!png) {
+        bytes = DrawSvg(*icon, shapes);
+    } else {
+        std::string error;
+        if (!EncodePng(DrawRaster(shapes, size), &bytes, &error)) {
+            std::fprintf(stderr, "curves-icon: %s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    if (!Write(path, bytes)) {
+        std::fprintf(stderr, "curves-icon: %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;
