@@ -54,6 +54,7 @@ layout() {
     echo "bin/$p"
     echo "share/applications/$p.desktop"
     echo "share/icons/hicolor/scalable/apps/$p.svg"
+    echo "share/icons/hicolor/64x64/apps/$p.png"
     echo "share/man/man1/$p.1.gz"
   done
   echo "share/doc/curves/changelog.gz"
@@ -174,6 +175,7 @@ desktop)
     [ "$exec_" = "$p" ] && [ -x "$prefix/bin/$exec_" ] || fail "$file: Exec=$exec_ is not the installed $p"
     icon=$(entry "$file" Icon)
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$file: Icon=$icon is not installed"
+    [ -f "$prefix/share/icons/hicolor/64x64/apps/$icon.png" ] || fail "$file: Icon=$icon has no 64x64 PNG"
   done
   ;;
 man)
