@@ -132,19 +132,23 @@ int Difference(const std::uint8_t* a, const std::uint8_t* b)
     return most;
 }
 
-// The pixels that differ by more than `tolerance`, with the first few of
-// them, or success when there are no more than `allowed`.
-testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected, int tolerance, int allowed)
+// Success when no more than `allowed` pixels differ by more than `tolerance`
+// in a channel and none by more than `limit`; else how many, and the first
+// few of them.
+testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected, int tolerance, int allowed,
+                                     int limit)
 {
     if (actual.width != expected.width || actual.height != expected.height)
         return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
                                            << ", the SVG's " << expected.width << " x " << expected.height;
     int differ = 0;
+    int worst = 0;
     std::ostringstream first;
     for (int y = 0; y < actual.height; ++y) {
         for (int x = 0; x < actual.width; ++x) {
             const std::uint8_t* a = actual.At(x, y);
             const std::uint8_t* e = expected.At(x, y);
+            worst = std::max(worst, Difference(a, e));
             if (Difference(a, e) <= tolerance)
                 continue;
             if (++differ <= 5)
@@ -152,10 +156,11 @@ testing::AssertionResult SamePicture(const Picture& actual, const Picture& expec
                       << " for " << +e[0] << "," << +e[1] << "," << +e[2] << "," << +e[3] << ";";
         }
     }
-    if (differ <= allowed)
+    if (differ <= allowed && worst <= limit)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differ << " pixels differ by more than " << tolerance
-                                       << " in a channel, more than " << allowed << ":" << first.str();
+    return testing::AssertionFailure() << differ << " pixels differ by more than " << tolerance << " in a channel ("
+                                       << allowed << " may), one by " << worst << " (at most " << limit
+                                       << " may):" << first.str();
 }
 
 // The percentage of pixels that are coloured on a white ground: an HSL
@@ -220,14 +225,15 @@ TEST_P(WindowIcon, IsAnRgbaTileBesideTheProgramsFolder)
     EXPECT_EQ(open, 0) << "pixels of the tile are not opaque";
 }
 
-// The raster is the picture librsvg draws of the SVG icon, pixel for pixel
-// within a few levels, at the size the window uses.
+// The raster is the picture librsvg draws of the SVG icon at the size the
+// window uses: all but one pixel in a hundred within a few levels, and none
+// far off (librsvg approximates arcs, and the thinnest lines differ most).
 TEST_P(WindowIcon, IsThePictureOfTheScalableIcon)
 {
     SKIP_WITHOUT_RSVG();
     const Picture icon = ReadPng(WindowIconOf(GetParam()));
     const Picture svg = RenderSvg(SvgIconOf(GetParam()), 64, scratch_);
-    EXPECT_TRUE(SamePicture(icon, svg, 12, 40));
+    EXPECT_TRUE(SamePicture(icon, svg, 12, 64 * 64 / 100, 40));
 }
 
 // As many pixels are coloured as in the SVG icon, and that is the figure's
@@ -258,8 +264,8 @@ TEST(CurvesIcon, DrawsThePictureAtTheSizeAsked)
     for (const std::string& program : kPrograms) {
         const Ran run = RunTool({CURVES_ICON_TOOL, program, png.string(), "128"}, scratch);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(SamePicture(ReadPng(png), RenderSvg(SvgIconOf(program), 128, scratch), 12, 128 * 128 / 100))
-            << program;
+        const Picture svg = RenderSvg(SvgIconOf(program), 128, scratch);
+        EXPECT_TRUE(SamePicture(ReadPng(png), svg, 12, 128 * 128 / 100, 40)) << program;
     }
 }
 
