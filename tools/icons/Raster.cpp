@@ -25,10 +25,16 @@ public:
     void Begin(double left, double top, double right, double bottom)
     {
         const int last = size_ * kSamples - 1;
-        box_[0] = std::clamp(First(left), 0, last) / kSamples;
-        box_[1] = std::clamp(First(top), 0, last) / kSamples;
-        box_[2] = std::clamp(Last(right), 0, last) / kSamples;
-        box_[3] = std::clamp(Last(bottom), 0, last) / kSamples;
+        const int i0 = First(left), j0 = First(top), i1 = Last(right), j1 = Last(bottom);
+        if (i1 < std::max(i0, 0) || j1 < std::max(j0, 0) || std::max(i0, j0) > last) {
+            // Wholly outside the picture: nothing to cover or fill.
+            box_ = {0, 0, -1, -1};
+            width_ = 0;
+            inside_.clear();
+            return;
+        }
+        box_ = {std::max(i0, 0) / kSamples, std::max(j0, 0) / kSamples, std::min(i1, last) / kSamples,
+                std::min(j1, last) / kSamples};
         width_ = (box_[2] - box_[0] + 1) * kSamples;
         inside_.assign(static_cast<std::size_t>(width_) * (box_[3] - box_[1] + 1) * kSamples, 0);
     }
