@@ -55,7 +55,8 @@ public:
     }
 
     // Lays `colour` over each pixel in proportion to the share of its points
-    // that the shape covers.
+    // that the shape covers.  The colour is opaque: the SVG writes only its
+    // red, green and blue, and so does this.
     void Fill(Colour colour)
     {
         constexpr double all = kSamples * kSamples;
