@@ -1,0 +1,481 @@
+// The browser, through Emscripten, with threads: the program's main, every
+// looper and this display's own thread run on web workers, so nothing of the
+// kit ever blocks the browser's thread, which runs the page.
+//
+// Two directions, each one way:
+//
+// - The page to the kit.  The page's script (WebDisplay.js) calls the
+//   exported curves_web_* functions below on the browser's thread.  They
+//   only queue an event in the mailbox and wake the display thread, which
+//   turns each event, in order, into a system message for its window (input,
+//   the close request, a resize) or a change of pace.  A `step` holds every
+//   later event until the window has handled the messages it let through,
+//   as the headless script's `step` does.
+// - The kit to the page.  Once per animation frame the page ticks the
+//   display thread, which copies every canvas that changed under its
+//   window's lock, converts it to the canvas's RGBA bytes outside the lock
+//   and hands it over in the window's frame slot; the page draws it at its
+//   next frame and gives the slot back.  The slot is the only memory both
+//   sides touch, through one atomic word each way.
+//
+// `idle()` on the page asks the display thread to tell it when every window
+// has nothing waiting and is handling nothing, and its canvas as of then is
+// staged or already on the page; the page resolves it after drawing that
+// frame.
+#include "WebDisplay.h"
+
+#include "../../src/DisplayContract.h"
+
+#include <AppDefs.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the display thread looks again at a step or an idle request
+// while the page sends no frames (a hidden tab).
+constexpr auto kRecheck = std::chrono::milliseconds(10);
+
+// A frame handed from the display thread to the page.  The page reads it
+// with Atomics (WebDisplay.js knows this layout): `state` is 0 while the
+// display thread may stage a frame and 1 once one waits for the page.
+struct FrameSlot {
+    std::atomic<int32_t> state{0};
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t pixels = 0;  // the address of width * height RGBA bytes
+};
+static_assert(offsetof(FrameSlot, width) == 4 && offsetof(FrameSlot, height) == 8 &&
+              offsetof(FrameSlot, pixels) == 12 && sizeof(std::atomic<int32_t>) == 4);
+
+// What the page asks of the display.
+struct PageEvent {
+    enum class Kind { kMouse, kClose, kResize, kRate, kStep };
+    Kind kind;
+    int window = 0;
+    uint32 what = 0;  // kMouse: B_MOUSE_DOWN, B_MOUSE_UP or B_MOUSE_MOVED
+    float x = 0, y = 0;
+    int32 buttons = 0;
+    int32 clicks = 0;
+    double amount = 0;  // kRate: messages a second; kStep: messages to let through
+};
+
+// Where the page's thread leaves events for the display thread.  It lives
+// as long as the process, so the page may call in before the display opens
+// and after it has stopped; events that no display can take are dropped.
+struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<PageEvent> events;
+    bool open = false;    // a display is running
+    bool tick = false;    // the page drew a frame: present what changed
+    int32_t idle_wanted = 0;
+    // The last idle request the display has answered; the page reads it.
+    std::atomic<int32_t> idle_done{0};
+};
+
+Mailbox& TheMailbox()
+{
+    static Mailbox* mailbox = new Mailbox;  // never destroyed: the page may call in at any time
+    return *mailbox;
+}
+
+void Deliver(const PageEvent& event)
+{
+    Mailbox& mailbox = TheMailbox();
+    {
+        std::lock_guard lock(mailbox.mutex);
+        if (!mailbox.open)
+            return;
+        // A pointer move that follows a pointer move of the same window
+        // replaces it, so a busy display never falls behind on moves.
+        if (event.kind == PageEvent::Kind::kMouse && event.what == B_MOUSE_MOVED && !mailbox.events.empty()) {
+            PageEvent& last = mailbox.events.back();
+            if (last.kind == PageEvent::Kind::kMouse && last.what == B_MOUSE_MOVED && last.window == event.window) {
+                last = event;
+                return;
+            }
+        }
+        mailbox.events.push_back(event);
+    }
+    mailbox.wake.notify_one();
+}
+
+uint32_t ToRgba(uint32_t argb)
+{
+    // 0xAARRGGBB to the bytes R, G, B, A, which a little-endian word holds as
+    // 0xAABBGGRR.  The page is opaque, as the headless snapshot is.
+    return 0xff000000u | (argb & 0x0000ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
+}
+
+// One window on the page.  The display thread only.
+class WebWindow {
+public:
+    WebWindow(const DisplayedWindow& window, int id) : window_(window), id_(id) {}
+
+    const DisplayedWindow& Window() const { return window_; }
+    int Id() const { return id_; }
+    FrameSlot& Slot() { return slot_; }
+
+    // Stages the canvas if it changed and the page has taken the last
+    // frame.  False while a change waits for the page.
+    bool Present()
+    {
+        if (!window_.Changed())
+            return true;
+        if (slot_.state.load(std::memory_order_acquire) != 0)
+            return false;
+        int32 width = 0, height = 0;
+        if (!window_.CopyIfChanged(&copy_, &width, &height))
+            return true;
+        const size_t count = size_t(width) * size_t(height);
+        rgba_.resize(count);
+        for (size_t n = 0; n < count; ++n)
+            rgba_[n] = ToRgba(copy_[n]);
+        slot_.width = width;
+        slot_.height = height;
+        slot_.pixels = uint32_t(reinterpret_cast<uintptr_t>(rgba_.data()));
+        slot_.state.store(1, std::memory_order_release);
+        return true;
+    }
+
+    // Whether the page shows everything the window has drawn, or has it staged.
+    bool Shown() const { return !window_.Changed(); }
+
+private:
+    DisplayedWindow window_;
+    const int id_;
+    FrameSlot slot_;
+    std::vector<uint32_t> copy_;  // the canvas as copied under the lock
+    std::vector<uint32_t> rgba_;  // what the page draws; only while slot_.state is 0
+};
+
+class WebDisplay final : public Display {
+public:
+    WebDisplay()
+    {
+        Mailbox& mailbox = TheMailbox();
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.open = true;
+        mailbox.events.clear();
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    ~WebDisplay() override { Stop(); }
+
+    // Any thread; the display thread tells the page.
+    void Attach(const DisplayedWindow& window) override { Queue({window, true}); }
+    void Detach(const DisplayedWindow& window) override { Queue({window, false}); }
+
+    void Stop() override
+    {
+        Mailbox& mailbox = TheMailbox();
+        {
+            std::lock_guard lock(mailbox.mutex);
+            mailbox.open = false;
+            stopping_ = true;
+        }
+        mailbox.wake.notify_all();
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+            thread_.join();
+    }
+
+private:
+    struct Change {
+        DisplayedWindow window;
+        bool attach;
+    };
+
+    void Queue(Change change)
+    {
+        Mailbox& mailbox = TheMailbox();
+        {
+            std::lock_guard lock(mailbox.mutex);
+            if (stopping_)
+                return;
+            changes_.push_back(std::move(change));
+        }
+        mailbox.wake.notify_one();
+    }
+
+    // The display thread from here on.
+
+    void Run()
+    {
+        Mailbox& mailbox = TheMailbox();
+        std::vector<Change> changes;
+        std::deque<PageEvent> events;
+        for (;;) {
+            bool tick = false;
+            int32_t wanted = 0;
+            {
+                std::unique_lock lock(mailbox.mutex);
+                const auto ready = [&] {
+                    return stopping_ || mailbox.tick || !changes_.empty() ||
+                           (!mailbox.events.empty() && !Stepping());
+                };
+                if (Stepping() || mailbox.idle_wanted != mailbox.idle_done.load())
+                    mailbox.wake.wait_for(lock, kRecheck, ready);
+                else
+                    mailbox.wake.wait(lock, ready);
+                if (stopping_)
+                    break;
+                changes.swap(changes_);
+                tick = std::exchange(mailbox.tick, false);
+                wanted = mailbox.idle_wanted;
+                if (!Stepping())
+                    events.swap(mailbox.events);
+            }
+            for (Change& change : changes)
+                Apply(change);
+            changes.clear();
+            // Events after a step wait until the step is done.
+            while (!events.empty() && !Stepping()) {
+                Handle(events.front());
+                events.pop_front();
+            }
+            if (!events.empty()) {
+                std::lock_guard lock(mailbox.mutex);
+                mailbox.events.insert(mailbox.events.begin(), events.begin(), events.end());
+                events.clear();
+            }
+            if (tick)
+                for (auto& window : windows_)
+                    window->Present();
+            if (wanted != mailbox.idle_done.load() && Idle())
+                mailbox.idle_done.store(wanted);
+        }
+        for (auto& window : windows_)
+            Forget(*window);
+        windows_.clear();
+    }
+
+    // Whether a step still has messages to let through.
+    bool Stepping()
+    {
+        if (!stepping_)
+            return false;
+        for (auto& window : windows_)
+            if (!window->Window().WaitStepped(Clock::now()))
+                return true;
+        stepping_ = false;
+        return false;
+    }
+
+    // Every window idle and everything it drew staged or on the page.
+    bool Idle()
+    {
+        for (auto& window : windows_)
+            if (!window->Window().WaitIdle(Clock::now()))
+                return false;
+        bool shown = true;
+        for (auto& window : windows_)
+            shown = window->Present() && shown;
+        return shown;
+    }
+
+    void Apply(const Change& change)
+    {
+        if (!change.attach) {
+            for (auto it = windows_.begin(); it != windows_.end(); ++it)
+                if ((*it)->Window() == change.window) {
+                    Forget(**it);
+                    windows_.erase(it);
+                    break;
+                }
+            return;
+        }
+        auto window = std::make_unique<WebWindow>(change.window, next_id_++);
+        const BRect frame = change.window.Frame();
+        int32 width = 0, height = 0;
+        change.window.CanvasSize(&width, &height);
+        // Waits for the page, which never waits for this thread.
+        MAIN_THREAD_EM_ASM(
+            {
+                Module.curvesDisplay.attach($0, $1, UTF8ToString($2), $3, $4, $5, $6, !!$7);
+            },
+            window->Id(), &window->Slot(), change.window.Title().c_str(), double(frame.left), double(frame.top),
+            width, height, change.window.Resizable());
+        windows_.push_back(std::move(window));
+    }
+
+    // The page lets go of the window's slot before the slot goes.
+    void Forget(WebWindow& window)
+    {
+        MAIN_THREAD_EM_ASM({ Module.curvesDisplay.detach($0); }, window.Id());
+    }
+
+    WebWindow* Find(int id) const
+    {
+        for (const auto& window : windows_)
+            if (window->Id() == id)
+                return window.get();
+        return nullptr;
+    }
+
+    // Every event becomes a system message, never refused while the window
+    // lives; when its queue of input is full this thread waits for room.
+    void Handle(const PageEvent& event)
+    {
+        using Kind = PageEvent::Kind;
+        if (event.kind == Kind::kRate || event.kind == Kind::kStep) {
+            for (auto& window : windows_) {
+                if (event.kind == Kind::kRate)
+                    window->Window().SetRate(event.amount);
+                else
+                    window->Window().Step(uint64_t(event.amount));
+            }
+            stepping_ = event.kind == Kind::kStep && event.amount > 0;
+            return;
+        }
+        WebWindow* window = Find(event.window);
+        if (window == nullptr)
+            return;
+        switch (event.kind) {
+        case Kind::kMouse: {
+            BMessage message(event.what);
+            message.AddPoint("where", BPoint(event.x, event.y));
+            message.AddInt32("buttons", event.buttons);
+            if (event.what == B_MOUSE_DOWN)
+                message.AddInt32("clicks", event.clicks);
+            window->Window().PostInput(message, true, event.what == B_MOUSE_MOVED);
+            break;
+        }
+        case Kind::kClose:
+            window->Window().PostInput(BMessage(B_QUIT_REQUESTED), true);
+            break;
+        case Kind::kResize: {
+            BMessage message(B_WINDOW_RESIZED);
+            message.AddFloat("width", event.x);
+            message.AddFloat("height", event.y);
+            window->Window().PostInput(message, true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Under the mailbox's mutex.
+    std::vector<Change> changes_;
+    bool stopping_ = false;
+    std::thread thread_;
+
+    // The display thread only.
+    std::vector<std::unique_ptr<WebWindow>> windows_;
+    int next_id_ = 1;
+    bool stepping_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenWebDisplay(std::string* error)
+{
+    if (!emscripten_has_threading_support()) {
+        *error = "this browser runs the page without threads (it needs cross-origin isolation)";
+        return nullptr;
+    }
+    return std::make_unique<WebDisplay>();
+}
+
+}  // namespace kit
+
+// The page's side, called on the browser's thread by WebDisplay.js.  Each
+// call only queues an event, and returns at once.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void curves_web_mouse(int window, int what, float x, float y, int buttons, int clicks)
+{
+    using kit::PageEvent;
+    static constexpr uint32 kCodes[] = {B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED};
+    if (what < 0 || what > 2)
+        return;
+    PageEvent event{PageEvent::Kind::kMouse};
+    event.window = window;
+    event.what = kCodes[what];
+    event.x = x;
+    event.y = y;
+    event.buttons = buttons;
+    event.clicks = clicks;
+    kit::Deliver(event);
+}
+
+EMSCRIPTEN_KEEPALIVE void curves_web_close(int window)
+{
+    kit::PageEvent event{kit::PageEvent::Kind::kClose};
+    event.window = window;
+    kit::Deliver(event);
+}
+
+// The window's content becomes (0, 0, right, bottom).
+EMSCRIPTEN_KEEPALIVE void curves_web_resize(int window, float right, float bottom)
+{
+    kit::PageEvent event{kit::PageEvent::Kind::kResize};
+    event.window = window;
+    event.x = right;
+    event.y = bottom;
+    kit::Deliver(event);
+}
+
+// At most `per_second` program messages a second in every window (0: no
+// limit); ends a hold.
+EMSCRIPTEN_KEEPALIVE void curves_web_rate(double per_second)
+{
+    kit::PageEvent event{kit::PageEvent::Kind::kRate};
+    event.amount = per_second >= 0 ? per_second : 0;
+    kit::Deliver(event);
+}
+
+// Holds every window's program messages and lets `count` more through.
+EMSCRIPTEN_KEEPALIVE void curves_web_step(double count)
+{
+    kit::PageEvent event{kit::PageEvent::Kind::kStep};
+    event.amount = count >= 1 ? double(uint64_t(count)) : 0;
+    kit::Deliver(event);
+}
+
+// The page has drawn a frame.
+EMSCRIPTEN_KEEPALIVE void curves_web_tick()
+{
+    kit::Mailbox& mailbox = kit::TheMailbox();
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.tick = true;
+    }
+    mailbox.wake.notify_one();
+}
+
+// A new idle request; it is answered once curves_web_idle_done's word
+// reaches the number returned.
+EMSCRIPTEN_KEEPALIVE int curves_web_want_idle()
+{
+    kit::Mailbox& mailbox = kit::TheMailbox();
+    int wanted;
+    {
+        std::lock_guard lock(mailbox.mutex);
+        wanted = ++mailbox.idle_wanted;
+    }
+    mailbox.wake.notify_one();
+    return wanted;
+}
+
+EMSCRIPTEN_KEEPALIVE std::atomic<int32_t>* curves_web_idle_done() { return &kit::TheMailbox().idle_done; }
+
+}  // extern "C"
