@@ -36,6 +36,11 @@ GALLERY_DEPS := xvfb openbox xdotool imagemagick
 # A minimal Debian root and the keys that check its packages.
 FRESH_DEPS := debootstrap debian-archive-keyring gpgv
 
+# The web build (Emscripten from Debian) and the browser its tests drive.
+# Emscripten's tools run on Node; Debian's nodejs and npm come along only
+# where no npm is installed yet, since a machine may have a Node of its own.
+WEB_DEPS := emscripten node-acorn chromium $(if $(shell command -v npm),,nodejs npm)
+
 PRESET ?= default
 BUILD  := build/$(PRESET)
 PROGRAMS := curve-sweep curve-dots curve-lines
@@ -45,7 +50,15 @@ PROGRAMS := curve-sweep curve-dots curve-lines
 DEPS_STAMP := build/deps-installed
 ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 
-.PHONY: all run test build configure deps test-deps asan tsan bench clean
+# The pages (web/), and the browser tests' modules (tests/web/package-lock.json).
+# A sanitizer's build has no browser tests (tests/web/CMakeLists.txt), so
+# `make test` there needs neither.
+WEB_SITE    := build/web
+WEB_MODULES := build/web-tests
+WEB_TESTS   := $(if $(filter asan tsan,$(PRESET)),,yes)
+PORT ?= 8000
+
+.PHONY: all run test build configure deps test-deps asan tsan bench clean web web-build web-deps
 
 all: build
 
@@ -79,7 +92,8 @@ run: deps
 	@./tools/run.sh $(BUILD)/bin $(PROGRAM)
 
 test:
-	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS)
+	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS) $(if $(WEB_TESTS),$(WEB_DEPS))
+	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json)
 	@$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)
 
@@ -96,6 +110,32 @@ bench:
 	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)
+
+web-deps:
+	@$(ENSURE) $(WEB_DEPS)
+
+# The pages in build/web: the programs compiled by Emscripten (the web preset,
+# in build/wasm), with the icons that this build's curves-icon draws.
+web-build:
+	@$(ENSURE) $(BUILD_DEPS) $(WEB_DEPS)
+	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
+	cmake --build --preset $(PRESET) --target curves-icon
+	@echo "curves: configuring build/wasm (cmake --preset web)"
+	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) > build/configure-web.log || \
+	  { cat build/configure-web.log; exit 1; }
+	cmake --build --preset web
+
+# Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted.
+web: web-build
+	PORT=$(PORT) node web/serve.mjs $(WEB_SITE)
+
+# puppeteer-core for the browser tests, exactly as the lock file pins it;
+# it drives the installed Chromium and downloads no browser.
+$(WEB_MODULES)/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@$(ENSURE) $(WEB_DEPS)
+	@mkdir -p $(WEB_MODULES)
+	cp tests/web/package.json tests/web/package-lock.json $(WEB_MODULES)/
+	cd $(WEB_MODULES) && npm ci --no-audit --no-fund --ignore-scripts
 
 # The fuzzers of tests/fuzz, built by clang++ in build/fuzz; each runs for
 # FUZZ_TIME seconds (docs/reliability.md: running them longer).
