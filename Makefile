@@ -104,9 +104,11 @@ tsan:
 	@$(MAKE) --no-print-directory test PRESET=tsan
 
 # Configures again so that peers installed since the last configure are
-# found, and says which are missing.
+# found, and says which are missing.  The browser's figure needs the pages
+# and the browser tests' modules.
 bench:
-	@$(ENSURE) $(BUILD_DEPS) $(BENCH_DEPS)
+	@$(ENSURE) $(BUILD_DEPS) $(BENCH_DEPS) $(WEB_DEPS)
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json
 	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)

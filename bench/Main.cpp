@@ -318,6 +318,19 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     table.Row("curve-dots: figure on the SDL display under Xvfb, watched", ns(watched_sdl),
               ratio(watched_sdl, watched_headless), sdl_notes);
 
+    // The web build's figure, against the same reference.
+    const Result* browser = results.Find("browser/dots");
+    std::string browser_notes = missing("browser/dots");
+    if (browser) {
+        browser_notes = "the web build in headless Chromium: a press at (30, 40) on the page, timed in the page "
+                        "until window.curves.idle() resolves";
+        if (watched_headless)
+            browser_notes += "; target <= 2.5: " +
+                             std::string(Verdict(browser->NsPerStep() <= 2.5 * watched_headless->NsPerStep()));
+    }
+    table.Row("curve-dots: figure in a browser (headless Chromium), press to idle()", ns(browser),
+              ratio(browser, watched_headless), browser_notes);
+
     for (const AllocationCount& a : allocations) {
         const std::string what = "allocations per step: " + a.program;
         if (!a.error.empty()) {

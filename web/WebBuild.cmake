@@ -15,6 +15,13 @@ find_package(Threads REQUIRED)
 add_compile_options(-pthread -Wno-unsupported-floating-point-opt)
 add_link_options(-pthread -ffp-contract=off -fno-fast-math)
 
+# As in the native build, link-time optimisation lets the animations' hooks
+# inline the kit's drawing and posting calls.  Full LTO, not the thin LTO of
+# CMake's own switch: Debian's Emscripten ships its system libraries as
+# bitcode for the one and not the other.
+add_compile_options(-flto)
+add_link_options(-flto)
+
 # Emscripten's C++ library has all of C++20's <bit> but std::bit_cast.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 

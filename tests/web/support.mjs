@@ -64,12 +64,15 @@ export async function launchBrowser(modules) {
 }
 
 // Opens a page and records every address it asks for.
-export async function openPage(browser, url) {
+// Unless `quiet`, what the page logs goes to stderr.
+export async function openPage(browser, url, {quiet = false} = {}) {
   const page = await browser.newPage();
   const asked = [];
   page.on('request', (request) => asked.push(request.url()));
-  page.on('console', (message) => process.stderr.write(`page: ${message.text()}\n`));
-  page.on('pageerror', (error) => process.stderr.write(`page error: ${error.message}\n`));
+  if (!quiet) {
+    page.on('console', (message) => message.text() && process.stderr.write(`page: ${message.text()}\n`));
+    page.on('pageerror', (error) => process.stderr.write(`page error: ${error.message}\n`));
+  }
   await page.goto(url, {waitUntil: 'load'});
   page.asked = asked;
   return page;
