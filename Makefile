@@ -168,12 +168,12 @@ package:
 	@./tools/package.sh build/package
 
 # Draws the figures of docs/gallery/ and their list, docs/gallery.md, again,
-# and takes the screenshot of a real window.
+# and takes the screenshots of a real window and of a page in a browser.
 gallery:
-	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS)
-	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
+	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS) $(WEB_DEPS)
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
-	@./tools/gallery.sh $(BUILD)/bin docs
+	@./tools/gallery.sh $(BUILD)/bin docs $(WEB_SITE) $(WEB_MODULES)
 
 # The release check: `make run` and `make test` in a minimal Debian 12 root
 # that has only make, git and ca-certificates besides, on the last commit

@@ -2,9 +2,13 @@
 # `make gallery`: draws a few figures of each program on the headless display
 # into DOCS/gallery/ and lists them, with the input that drew them, in
 # DOCS/gallery.md; then takes DOCS/screenshots/curve-lines.png, the real
-# window of curve-lines with its title bar, on the SDL display.
+# window of curve-lines with its title bar, on the SDL display, and with SITE
+# and MODULES DOCS/screenshots/curve-lines-page.png, its page in a browser.
 #
-#   tools/gallery.sh BIN DOCS           write the gallery and the screenshot
+#   tools/gallery.sh BIN DOCS [SITE MODULES]
+#                                       write the gallery and the screenshots;
+#                                       SITE is build/web, MODULES where npm
+#                                       installed the browser tests' modules
 #   tools/gallery.sh --check BIN DOCS   draw the gallery again in a temporary
 #                                       folder and fail unless DOCS holds the
 #                                       same pixels and the same list (77: no
@@ -15,7 +19,9 @@
 # releases in the window, and ImageMagick's import takes the window with its
 # frame once the figure is complete; its view must hold the same pixels as
 # the gallery's figure of the same input.  Fonts and the window manager's theme
-# make its pixels, so --check leaves it alone.
+# make its pixels, so --check leaves it alone.  So it is with the page's
+# (tools/web-screenshot.mjs, in headless Chromium), whose view must hold the
+# same figure too.
 set -eu
 
 check=false
@@ -23,12 +29,14 @@ if [ "${1:-}" = "--check" ]; then
   check=true
   shift
 fi
-if [ $# -ne 2 ]; then
-  echo "usage: tools/gallery.sh [--check] BIN DOCS" >&2
+if [ $# -ne 2 ] && { $check || [ $# -ne 4 ]; }; then
+  echo "usage: tools/gallery.sh BIN DOCS [SITE MODULES], or tools/gallery.sh --check BIN DOCS" >&2
   exit 2
 fi
 bin=$(cd "$1" && pwd)
 docs=$2
+site=${3:-}
+modules=${4:-}
 
 # One figure a line: the program, then its input, commands separated by ';'.
 # The image is named after the program and the numbers of the input.
@@ -230,6 +238,11 @@ if ! $check; then
   trap 'stop_screen; rm -rf "$work"' EXIT
   screenshot "$docs/screenshots/curve-lines.png"
   echo "gallery: took the window of curve-lines: $docs/screenshots/curve-lines.png"
+  if [ -n "$site" ]; then
+    node "$(dirname "$0")/web-screenshot.mjs" "$site" "$modules" "$docs/gallery/curve-lines-5-4-4-5.png" \
+      "$docs/screenshots/curve-lines-page.png"
+    echo "gallery: took the page of curve-lines: $docs/screenshots/curve-lines-page.png"
+  fi
   exit 0
 fi
 
