@@ -60,7 +60,11 @@
 
   display = new CurvesDisplay(document.getElementById('desktop'), Module);
   Module.curvesDisplay = display;
+  // The controls act on the windows there are, so they wait for the first.
+  const controls = [document.getElementById('speed'), document.getElementById('steps')];
+  controls.forEach((control) => { control.disabled = true; });
   display.onShow = () => {
+    controls.forEach((control) => { control.disabled = false; });
     curves.ready = true;
     say(`${program} is running.`);
     shown.splice(0).forEach((resolve) => resolve());
