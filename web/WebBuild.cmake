@@ -21,6 +21,11 @@ add_link_options(-pthread -ffp-contract=off -fno-fast-math)
 # bitcode for the one and not the other.
 add_compile_options(-flto)
 add_link_options(-flto)
+# WebAssembly's own float-to-integer conversions, which every browser with
+# threads has: without them each conversion is guarded by range tests so as
+# not to trap.  Values in range convert the same either way.
+add_compile_options(-mnontrapping-fptoint)
+add_link_options(-mnontrapping-fptoint)
 
 # Emscripten's C++ library has all of C++20's <bit> but std::bit_cast.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
