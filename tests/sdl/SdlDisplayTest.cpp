@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -139,6 +141,11 @@ TEST(SdlDisplay, WithoutAScreenAProgramSaysWhyInOneLineAndExits1)
         // A display number no server listens on: SDL's own reason.
         {"curve-lines", {{"DISPLAY", ":4095"}}, "DISPLAY=:4095"},
         {"curve-sweep", {{"DISPLAY", std::nullopt}, {"CURVES_SCALE", "0"}}, "CURVES_SCALE"},
+        // No compositor there, and no runtime folder: libwayland's complaint
+        // is part of the kit's line, not a line of its own.
+        {"curve-dots",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "nowhere"}, {"XDG_RUNTIME_DIR", std::nullopt}},
+         "WAYLAND_DISPLAY=nowhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + (" " + std::string(c.reason)));
@@ -556,6 +563,46 @@ TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
     }
     x_.SendDeleteWindow(*window);
     EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// Each window carries its program's icon for the desktop (_NET_WM_ICON):
+// the 64 x 64 picture the build draws beside bin/ from the program's figure,
+// pixel for pixel, as 0xAARRGGBB.
+TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
+{
+    for (const auto& [program, title] :
+         {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
+        SCOPED_TRACE(program);
+        const std::string path =
+            std::string(CURVES_BIN_DIR) + "/../share/icons/hicolor/64x64/apps/" + program + ".png";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+        image.format = PNG_FORMAT_ARGB;
+        std::vector<uint8_t> argb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr)) << path;
+        std::vector<unsigned long> want{image.width, image.height};
+        for (size_t n = 0; n < argb.size(); n += 4)
+            want.push_back((unsigned long)argb[n] << 24 | (unsigned long)argb[n + 1] << 16 |
+                           (unsigned long)argb[n + 2] << 8 | argb[n + 3]);
+
+        Process process;
+        const auto window = Launch(process, program, title);
+        ASSERT_TRUE(window);
+        // Xlib hands 32-bit items out as longs, sign and all.
+        std::vector<unsigned long> icon = x_.Property(*window, "_NET_WM_ICON");
+        for (unsigned long& item : icon)
+            item &= 0xffffffffu;
+        ASSERT_EQ(icon.size(), want.size());
+        size_t first = 0;
+        while (first < icon.size() && icon[first] == want[first])
+            ++first;
+        EXPECT_EQ(first, icon.size()) << "the window's icon differs from the program's picture at item " << first
+                                      << ": " << std::hex << (first < icon.size() ? icon[first] : 0) << " against "
+                                      << (first < want.size() ? want[first] : 0);
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
 }
 
 }  // namespace
