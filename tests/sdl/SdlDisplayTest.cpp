@@ -558,11 +558,13 @@ TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
     const Geometry g = x_.GeometryOf(*window);
     EXPECT_EQ(g.width, 16384);
     EXPECT_EQ(g.height, 16384);
-    if (!std::getenv("CURVES_TEST_SLOW")) {
+    const bool sanitized = std::getenv("CURVES_TEST_SLOW") != nullptr;
+    if (!sanitized) {
         EXPECT_LT(StatusField(process.Pid(), "VmHWM:"), 2560 * 1024) << "KiB at the most resident";
     }
     x_.SendDeleteWindow(*window);
-    EXPECT_EQ(process.Wait(kPatience), 0);
+    // A sanitized build takes its time over a gigabyte of pixels.
+    EXPECT_EQ(process.Wait(sanitized ? 10 * kPatience : kPatience), 0);
 }
 
 // Each window carries its program's icon for the desktop (_NET_WM_ICON):

@@ -176,6 +176,16 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
         auto* row = reinterpret_cast<Uint8*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
         const int cy = y / scale_;
         const uint32_t* from = cy < height ? pixels + size_t(cy) * size_t(width) : nullptr;
+        if (direct && scale_ == 1 && surface->format->Amask == 0) {
+            // The common case, a row at a time: the surface has no alpha,
+            // so the canvas's top byte does not matter.
+            auto* to = reinterpret_cast<Uint32*>(row);
+            const int copied = from != nullptr ? std::min(width, columns) : 0;
+            if (copied > 0)
+                std::memcpy(to, from, size_t(copied) * sizeof(Uint32));
+            std::fill(to + copied, to + columns, Uint32(kWhite));
+            continue;
+        }
         for (int x = 0; x < columns; ++x) {
             const int cx = x / scale_;
             const uint32_t pixel = from != nullptr && cx < width ? from[cx] : kWhite;
