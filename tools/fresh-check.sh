@@ -175,6 +175,15 @@ fi
   [ -z "$security" ] || echo "deb $security $suite-security main"
 } > "$root/etc/apt/sources.list"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The network goes with the machine, not with the project: certificate
+# authorities this machine added locally (a proxy's, say) are trusted in the
+# root too, by the system's store and by npm, which otherwise trusts only
+# its own list.
+if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  chroot "$root" update-ca-certificates > /dev/null 2>&1
+  echo "cafile=/etc/ssl/certs/ca-certificates.crt" > "$root/etc/npmrc"
+fi
 stage "root built: Debian $(cat "$root/etc/debian_version"), $(chroot "$root" dpkg-query -W -f='.\n' | wc -l) packages"
 
 mount -t proc proc "$root/proc"
