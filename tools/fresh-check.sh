@@ -182,7 +182,10 @@ cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
   cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
   chroot "$root" update-ca-certificates > /dev/null 2>&1
-  echo "cafile=/etc/ssl/certs/ca-certificates.crt" > "$root/etc/npmrc"
+  mkdir -p "$root/usr/etc"
+  for npmrc in "$root/etc/npmrc" "$root/usr/etc/npmrc"; do
+    echo "cafile=/etc/ssl/certs/ca-certificates.crt" > "$npmrc"
+  done
 fi
 stage "root built: Debian $(cat "$root/etc/debian_version"), $(chroot "$root" dpkg-query -W -f='.\n' | wc -l) packages"
 
