@@ -1,6 +1,6 @@
 #include "Allocations.h"
 
-#include "Child.h"
+#include "Programs.h"
 #include "Steps.h"
 
 #include <fstream>
@@ -19,11 +19,11 @@ constexpr int kSweepBatch = 10;
 bool BusyThread(const std::string& program, const std::string& name, const std::string& script,
                 uint64_t* allocations, long* peak_kb, std::string* error)
 {
-    const std::string report = ScratchDirFile(name + ".allocs");
-    const ChildRun run = RunProgram(program, WriteScratch(name + ".script", script),
-                                    {"LD_PRELOAD=" + AllocationCounterPath(), "CURVES_ALLOC_REPORT=" + report});
-    if (!run.error.empty()) {
-        *error = run.error;
+    const std::string report = ScratchFile(name + ".allocs");
+    const Exit run = RunProgram(program, WriteScratch(name + ".script", script),
+                                {{"LD_PRELOAD", AllocationCounterPath()}, {"CURVES_ALLOC_REPORT", report}});
+    if (std::string failed = Failure(program, run); !failed.empty()) {
+        *error = failed;
         return false;
     }
     std::ifstream in(report);

@@ -5,12 +5,9 @@
 // (watched/dots_headless).  Needs the pages and the browser tests' modules,
 // which `make bench` builds and installs.
 #include "Bench.h"
-#include "Child.h"
+#include "Programs.h"
 #include "Steps.h"
 
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,17 +22,16 @@ void InBrowser(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::string output, error;
-        const pid_t pid =
-            SpawnReading({"node", CURVES_SOURCE_DIR "/bench/web/figure.mjs", CURVES_WEB_SITE, CURVES_WEB_MODULES}, {},
-                         "", std::chrono::minutes(5), &output, &error);
-        int status = -1;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
+        curves::test::Launch launch =
+            ChildLaunch({"node", CURVES_SOURCE_DIR "/bench/web/figure.mjs", CURVES_WEB_SITE, CURVES_WEB_MODULES});
+        launch.out = curves::test::Stream::kCapture;
+        launch.limit = 300;
+        const Exit run = curves::test::RunChild(launch);
+        std::string error = run.timed_out ? "bench/web/figure.mjs said nothing within 300 s" : "";
         double seconds = 0;
-        if (error.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-                              std::sscanf(output.c_str(), "seconds %lf", &seconds) != 1 || !(seconds > 0)))
-            error = "bench/web/figure.mjs failed: " + output;
+        if (error.empty() &&
+            (run.status != 0 || std::sscanf(run.out.c_str(), "seconds %lf", &seconds) != 1 || !(seconds > 0)))
+            error = "bench/web/figure.mjs failed: " + run.out;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;

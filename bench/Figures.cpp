@@ -2,7 +2,7 @@
 // exit, with recording off.  The table takes off the time of a run without
 // a press, which is start-up and the quit path.
 #include "Bench.h"
-#include "Child.h"
+#include "Programs.h"
 #include "Steps.h"
 
 #include <string>
@@ -21,9 +21,9 @@ void TimeRuns(benchmark::State& state, const std::string& program, const std::st
     const Pinned pinned;
     const std::string path = WriteScratch(name + ".script", script);
     for (auto _ : state) {
-        const ChildRun run = RunProgram(program, path);
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
+        const Exit run = RunProgram(program, path);
+        if (const std::string error = Failure(program, run); !error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
         state.SetIterationTime(run.seconds);

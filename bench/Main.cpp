@@ -8,7 +8,7 @@
 // rows whose benchmark did not run say so.
 #include "Allocations.h"
 #include "Bench.h"
-#include "Child.h"
+#include "Programs.h"
 #include "Steps.h"
 
 #include <Application.h>
@@ -130,20 +130,17 @@ private:
 // lines of the benchmarked lines figure, from every 97th step.
 double MeanLineLength()
 {
-    Figure f;
-    uint64_t n = 0, lines = 0;
+    const Figure f;
+    uint64_t lines = 0;
     double pixels = 0;
-    for (;;) {
-        f.t = curves::NextParameter(f.t);
-        if (!(f.t < curves::kFigureLimit))
-            break;
-        if (n++ % 97 != 0)
-            continue;
-        const curves::Point a = curves::CurvePoint(f.t, f.kx, f.ky, f.w, f.h);
-        const curves::Point b = curves::InnerCurvePoint(f.t, f.ix, f.iy, f.w, f.h);
+    curves::test::ForEachAnimationStep({}, [&](uint64_t n, float t) {
+        if ((n - 1) % 97 != 0)
+            return;
+        const curves::Point a = curves::CurvePoint(t, f.kx, f.ky, f.w, f.h);
+        const curves::Point b = curves::InnerCurvePoint(t, f.ix, f.iy, f.w, f.h);
         pixels += double(std::max(std::llabs(PixelOf(a.x) - PixelOf(b.x)), std::llabs(PixelOf(a.y) - PixelOf(b.y))) + 1);
         ++lines;
-    }
+    });
     return pixels / double(lines);
 }
 

@@ -6,13 +6,11 @@
 // sample that saw it run to the last.  The press comes from the script on
 // the headless display and from a real click (xdotool) on the X server.
 #include "Bench.h"
-#include "Child.h"
+#include "Headless.h"
+#include "Programs.h"
 #include "Steps.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,11 +45,12 @@ struct Stretch {
     std::string error;
 };
 
-// Watches the threads of `pid` until one has run for a stretch and then
+// Watches the threads of `process` until one has run for a stretch and then
 // stayed quiet for kQuiet, or the process has ended; the longest stretch's
 // length in seconds, or an error.
-Stretch WatchBusiestStretch(pid_t pid)
+Stretch WatchBusiestStretch(curves::test::Process& process)
 {
+    const pid_t pid = process.Pid();
     struct Track {
         uint64_t cpu = 0;
         std::optional<Clock::time_point> first, last;  // of the current stretch
@@ -91,9 +90,7 @@ Stretch WatchBusiestStretch(pid_t pid)
             break;
         if (now > deadline)
             return {0, "no thread ran for a whole figure within 20 s"};
-        // The process has ended (it is left for the caller to reap).
-        siginfo_t info{};
-        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+        if (process.Ended()) {
             for (const auto& [tid, t] : tracks)
                 if (t.first)
                     longest = std::max(longest, std::chrono::duration<double>(*t.last - *t.first).count());
@@ -109,13 +106,8 @@ Stretch WatchBusiestStretch(pid_t pid)
 // Xvfb on a display number of its own, for the whole run.
 class XServer {
 public:
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    // Asked to go, Xvfb removes its lock file and socket.
+    ~XServer() { server_.Stop(5s); }
     // ":N", or an error.
     const std::string& Start(std::string* error)
     {
@@ -123,19 +115,22 @@ public:
             *error = error_;
             return name_;
         }
-        std::string output;
-        pid_ = SpawnReading({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                            "\n", 10s, &output, &error_);
-        if (pid_ > 0 && output.empty())
+        curves::test::Launch launch =
+            ChildLaunch({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        launch.out = curves::test::Stream::kCapture;
+        if (!server_.Start(launch, &error_)) {
+        } else if (!server_.WaitForOutput("\n", 10s)) {
             error_ = "Xvfb did not say which display it opened";
-        if (error_.empty())
-            name_ = ":" + output;
+        } else {
+            const std::string& said = server_.Result().out;
+            name_ = ":" + said.substr(0, said.find('\n'));
+        }
         *error = error_;
         return name_;
     }
 
 private:
-    pid_t pid_ = -1;
+    curves::test::Process server_;
     std::string name_;
     std::string error_;
 };
@@ -146,25 +141,25 @@ XServer& Server()
     return server;
 }
 
-std::string FindWindow(const std::string& display, pid_t program, const std::string& title, std::string* error)
+std::string FindWindow(const std::string& display, curves::test::Process& program, const std::string& title,
+                       std::string* error)
 {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
-        std::string id;
-        std::string failed;
-        const pid_t search = SpawnReading({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                                          {"DISPLAY=" + display}, "", 5s, &id, &failed);
-        if (search > 0)
-            waitpid(search, nullptr, 0);
-        if (!failed.empty()) {
-            *error = failed;
+        curves::test::Launch search =
+            ChildLaunch({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, {{"DISPLAY", display}});
+        search.out = curves::test::Stream::kCapture;
+        search.limit = 5;
+        const Exit found = curves::test::RunChild(search);
+        // xdotool search ends with status 1 when no window matches.
+        if (found.timed_out || found.signal != 0 || found.status < 0) {
+            *error = Failure("xdotool search", found);
             return "";
         }
-        if (const size_t end = id.find('\n'); end != std::string::npos)
-            id.resize(end);
+        std::string id = found.out.substr(0, found.out.find('\n'));
         if (!id.empty())
             return id;
-        if (waitpid(program, nullptr, WNOHANG) == program) {
+        if (program.Ended()) {
             *error = "curve-dots ended before its window appeared";
             return "";
         }
@@ -183,19 +178,22 @@ void OnSdl(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const pid_t pid = SpawnProgram("curve-dots", {"DISPLAY=" + display}, &error);
-        if (pid <= 0) {
+        curves::test::Process program;
+        if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")}, {{"DISPLAY", display}}), &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        const std::string window = FindWindow(display, pid, "Vell 2", &error);
+        const std::string window = FindWindow(display, program, "Vell 2", &error);
         Stretch stretch;
-        if (error.empty() &&
-            RunCommand({"xdotool", "mousemove", "--window", window, "30", "40", "click", "1"}, {"DISPLAY=" + display},
-                       &error))
-            stretch = WatchBusiestStretch(pid);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        if (error.empty()) {
+            error = Failure("xdotool mousemove",
+                            curves::test::RunChild(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40",
+                                                           "click", "1"},
+                                                          {{"DISPLAY", display}})));
+            if (error.empty())
+                stretch = WatchBusiestStretch(program);
+        }
+        program.Kill();
         if (error.empty())
             error = stretch.error;
         if (!error.empty()) {
@@ -212,16 +210,17 @@ void OnHeadless(benchmark::State& state)
     const std::string script = WriteScratch("watched.script", "press 30 40\nwait idle 600\nclose\n");
     for (auto _ : state) {
         std::string error;
-        const pid_t pid = SpawnProgram("curve-dots", {"CURVES_DISPLAY=headless", "CURVES_SCRIPT=" + script}, &error);
-        if (pid <= 0) {
+        curves::test::Process program;
+        if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")},
+                                       {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", script}}),
+                           &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        Stretch stretch = WatchBusiestStretch(pid);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (stretch.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            stretch.error = "curve-dots did not end with status 0";
+        Stretch stretch = WatchBusiestStretch(program);
+        program.Wait(std::chrono::seconds(600));
+        if (stretch.error.empty())
+            stretch.error = Failure("curve-dots", program.Result());
         if (!stretch.error.empty()) {
             state.SkipWithError(stretch.error.c_str());
             break;

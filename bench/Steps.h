@@ -9,6 +9,8 @@
 // coordinate v falls in pixel floor(v + 0.5).
 #pragma once
 
+#include "Figures.h"
+
 #include <Geometry.h>
 
 #include <cmath>
@@ -19,10 +21,9 @@
 namespace bench {
 
 inline constexpr int64_t kSide = 151;
-// Values of the parameter below the figure limit, from 0 in steps of 0.01.
-inline constexpr uint64_t kFigureSteps = 10'552'838;
-// Values below 360: the steps of one sweep.
-inline constexpr uint64_t kSweepSteps = 35'996;
+// The steps of a figure and of one sweep.
+using curves::test::kFigureSteps;
+inline constexpr uint64_t kSweepSteps = curves::test::kSweepDots;
 // Steps per iteration of a step benchmark: a slice of the figure.  The next
 // iteration goes on where the last one stopped, and the figure starts over
 // at its end, so the repetitions walk the whole range of the parameter

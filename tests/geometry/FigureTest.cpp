@@ -1,5 +1,6 @@
 // Properties of whole figures: the mirror symmetries of the curve, and how
 // closely the double and the extended wide formats agree sample by sample.
+#include "Figures.h"
 #include "GeometryTesting.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,11 @@ template <class A>
 std::vector<float> FigureTimes()
 {
     std::vector<float> times;
-    for (float t = 0; t < kSweepLimit; t = A::NextParameter(t))
-        times.push_back(t);
-    float t = AnimationValueFrom<A>(99000);
-    for (int n = 0; n < 20000; ++n, t = A::NextParameter(t))
-        times.push_back(t);
+    ForEachSweepValue<A>([&](float t) { times.push_back(t); });
+    const Stage late = AnimationStageAt<A>(99000);
+    times.push_back(late.t);
+    ForEachAnimationStep<A>({late.step + 1, late.step + 19999}, [&](std::uint64_t, float t) { times.push_back(t); },
+                            late);
     return times;
 }
 
@@ -175,38 +176,40 @@ TEST(WideFormats, AgreeOverWholeSweeps)
     for (const Frequencies& f : kFigures) {
         const float kx = float(f.kx), ky = float(f.ky);
         FormatComparison sweep(kW, kH);
-        for (float td = 0, tl = 0; td < kSweepLimit; td = D::NextParameter(td), tl = L::NextParameter(tl)) {
+        // The extended format's parameter steps alongside the double's.
+        float tl = 0;
+        ForEachSweepValue<D>([&](float td) {
             const Point pd = D::CurvePoint(td, kx, ky, kW, kH);
             const Point pl = L::CurvePoint(tl, kx, ky, kW, kH);
             sweep.Add(td, tl, {pd}, {pl}, {D::SweepColor(pd, kW, kH, f.kx, f.ky)},
                       {L::SweepColor(pl, kW, kH, f.kx, f.ky)});
-        }
+            tl = L::NextParameter(tl);
+        });
         EXPECT_TRUE(sweep.Verdict()) << "k = (" << f.kx << ", " << f.ky << ")";
     }
 }
 
 // One stretch of an animation as curve-dots and curve-lines step it, with the
-// inner curve on the same frequencies.
-void CompareAnimation(float kx, float ky, float from, int steps, FormatComparison& out)
+// inner curve on the same frequencies: `steps` steps on from `from`.
+void CompareAnimation(float kx, float ky, Stage from, std::uint64_t steps, FormatComparison& out)
 {
-    float td = from, tl = from;
-    for (int n = 0; n < steps && td < kFigureLimit; ++n) {
-        td = D::NextParameter(td);
+    float tl = from.t;
+    ForEachAnimationStep<D>({from.step + 1, from.step + steps}, [&](std::uint64_t, float td) {
         tl = L::NextParameter(tl);
         const Point od = D::CurvePoint(td, kx, ky, kW, kH), ol = L::CurvePoint(tl, kx, ky, kW, kH);
         const Point id = D::InnerCurvePoint(td, kx, ky, kW, kH), il = L::InnerCurvePoint(tl, kx, ky, kW, kH);
         out.Add(td, tl, {od, id}, {ol, il}, {D::DotColor(od, kW, kH, kx, ky), D::LineColor(od, id, kW, kH)},
                 {L::DotColor(ol, kW, kH, kx, ky), L::LineColor(ol, il, kW, kH)});
-    }
+    }, from);
 }
 
 TEST(WideFormats, AgreeOverLongStretchesOfAnimations)
 {
-    const float lateStart = AnimationValueFrom<D>(99000);
-    ASSERT_PRED_FORMAT2(SameFloat, lateStart, AnimationValueFrom<L>(99000));
+    const Stage lateStart = AnimationStageAt<D>(99000);
+    ASSERT_PRED_FORMAT2(SameFloat, lateStart.t, AnimationStageAt<L>(99000).t);
     for (const Frequencies& f : kFigures) {
         FormatComparison early(kW, kH), late(kW, kH);
-        CompareAnimation(float(f.kx), float(f.ky), 0, 200000, early);
+        CompareAnimation(float(f.kx), float(f.ky), {}, 200000, early);
         CompareAnimation(float(f.kx), float(f.ky), lateStart, 100000, late);
         EXPECT_TRUE(early.Verdict()) << "first steps, k = (" << f.kx << ", " << f.ky << ")";
         EXPECT_TRUE(late.Verdict()) << "from t = 99000, k = (" << f.kx << ", " << f.ky << ")";

@@ -78,17 +78,6 @@ inline testing::AssertionResult SamePoint(const char* actualText, const char* ex
                                        << Describe(expected.y) << ")";
 }
 
-// The first value at or above `from` that an animation's parameter takes,
-// stepping from 0 as the programs do.
-template <class A>
-float AnimationValueFrom(float from)
-{
-    float t = 0;
-    while (t < from)
-        t = A::NextParameter(t);
-    return t;
-}
-
 }  // namespace curves::test
 
 namespace curves {

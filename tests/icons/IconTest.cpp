@@ -2,35 +2,27 @@
 // where the program looks for it (../share/icons/hicolor/64x64/apps/ from
 // its folder), and that PNG is the picture of the program's scalable icon,
 // as librsvg renders the SVG.
+#include "Headless.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using curves::test::ScratchDir;
+using namespace curves::test;
 
-const fs::path kBin = CURVES_BIN_DIR;
+const fs::path kBin = BinDir();
 const std::vector<std::string> kPrograms = {"curve-sweep", "curve-dots", "curve-lines"};
 
 struct Picture {
@@ -62,52 +54,15 @@ Picture ReadPng(const fs::path& path)
     return picture;
 }
 
-struct Ran {
-    int status = -1;
-    std::string err;
-};
-
-// Runs `args` (the program by path or from PATH) with the standard error
-// kept in `scratch`.
-Ran RunTool(const std::vector<std::string>& args, const ScratchDir& scratch)
+// Runs `args` (the program by path or from PATH) to its end, its standard
+// error kept.
+Exit RunTool(const std::vector<std::string>& args)
 {
-    const fs::path err = scratch / "stderr";
-    std::vector<char*> argv;
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Ran run;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        run.err = std::string("cannot run ") + args[0] + ": " + std::strerror(spawned);
-        return run;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.err = text.str();
-    return run;
-}
-
-bool OnPath(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0)
-            return true;
-    return false;
+    Launch launch;
+    launch.argv = args;
+    launch.out = Stream::kDiscard;
+    launch.limit = 300;
+    return RunChild(launch);
 }
 
 // The SVG icon as librsvg draws it, `size` pixels on each side.
@@ -115,7 +70,7 @@ Picture RenderSvg(const fs::path& svg, int size, const ScratchDir& scratch)
 {
     const fs::path out = scratch / "rsvg.png";
     const std::string side = std::to_string(size);
-    const Ran run = RunTool({"rsvg-convert", "-w", side, "-h", side, "-o", out.string(), svg.string()}, scratch);
+    const Exit run = RunTool({"rsvg-convert", "-w", side, "-h", side, "-o", out.string(), svg.string()});
     if (run.status != 0) {
         ADD_FAILURE() << "rsvg-convert " << svg << " ended with status " << run.status << ": " << run.err;
         return {};
@@ -192,7 +147,7 @@ fs::path SvgIconOf(const std::string& program) { return fs::path(CURVES_SVG_ICON
 
 #define SKIP_WITHOUT_RSVG()                                                              \
     do {                                                                                 \
-        if (!OnPath("rsvg-convert"))                                                     \
+        if (!InPath("rsvg-convert"))                                                     \
             GTEST_SKIP() << "rsvg-convert is not installed (make test installs it)";     \
     } while (false)
 
@@ -262,7 +217,7 @@ TEST(CurvesIcon, DrawsThePictureAtTheSizeAsked)
     ScratchDir scratch;
     const fs::path png = scratch / "icon.png";
     for (const std::string& program : kPrograms) {
-        const Ran run = RunTool({CURVES_ICON_TOOL, program, png.string(), "128"}, scratch);
+        const Exit run = RunTool({CURVES_ICON_TOOL, program, png.string(), "128"});
         ASSERT_EQ(run.status, 0) << run.err;
         const Picture svg = RenderSvg(SvgIconOf(program), 128, scratch);
         EXPECT_TRUE(SamePicture(ReadPng(png), svg, 12, 128 * 128 / 100, 40)) << program;
@@ -282,7 +237,7 @@ TEST(CurvesIcon, RefusesAMalformedCommandLine)
     for (const auto& line : lines) {
         std::vector<std::string> args = {CURVES_ICON_TOOL};
         args.insert(args.end(), line.begin(), line.end());
-        const Ran run = RunTool(args, scratch);
+        const Exit run = RunTool(args);
         std::string shown;
         for (const std::string& a : line)
             shown += " \"" + a + "\"";
@@ -303,7 +258,7 @@ TEST(CurvesIcon, LeavesNothingWhenItCannotWrite)
     ScratchDir scratch;
     const fs::path png = scratch / "icon.png";
     fs::create_directory(png);
-    const Ran run = RunTool({CURVES_ICON_TOOL, "curve-lines", png.string()}, scratch);
+    const Exit run = RunTool({CURVES_ICON_TOOL, "curve-lines", png.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "curves-icon: " + png.string() + ": Is a directory\n");
     EXPECT_TRUE(fs::is_directory(png));

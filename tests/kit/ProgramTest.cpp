@@ -1,12 +1,12 @@
 // The kit as a program sees it: the probe (probe/Probe.h) run under the
 // headless display with a script, judged by its exit status, what it says
 // and the files it writes.
-#include "DigestHash.h"
-#include "Subprocess.h"
+#include "Digest.h"
+#include "Headless.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
 #include <png.h>
 
 #include <chrono>
@@ -22,7 +22,6 @@ namespace curves::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Env = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kLocal = KIT_PROBE_LOCAL;
 constexpr const char* kStatic = KIT_PROBE_STATIC;
@@ -147,15 +146,14 @@ class ProbeTest : public testing::Test {
 protected:
     fs::path Path(const std::string& name) const { return scratch_ / name; }
 
-    // Plays `script`, in which "@" stands for this test's folder.
-    Outcome Play(std::string script, Env env = {}, const char* program = kLocal)
+    // Plays `script`, in which "@" stands for this test's folder.  The
+    // probe shows one view unless PROBE_VIEWS says otherwise.
+    Exit Play(std::string script, Env env = {}, const char* program = kLocal)
     {
         for (size_t at; (at = script.find('@')) != std::string::npos;)
             script.replace(at, 1, scratch_.path().string());
-        std::ofstream(Path("script")) << script;
-        env.emplace_back("CURVES_DISPLAY", "headless");
-        env.emplace_back("CURVES_SCRIPT", Path("script").string());
-        return RunProgram(program, env);
+        env.try_emplace("PROBE_VIEWS", std::nullopt);
+        return RunScript(program, script, kWatchdog, env);
     }
 
     curves::test::ScratchDir scratch_;
@@ -177,7 +175,7 @@ TEST_P(StartUpTest, RunsAndEndsCleanly)
 {
     const StartUp& c = GetParam();
     const bool is_static = std::strcmp(c.program, kStatic) == 0;
-    const Outcome o = Play(c.script, {}, c.program);
+    const Exit o = Play(c.script, {}, c.program);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(HooksOk(o.out));
@@ -229,7 +227,7 @@ class CommandTest : public ProbeTest, public testing::WithParamInterface<Command
 TEST_P(CommandTest, Works)
 {
     const CommandCase& c = GetParam();
-    const Outcome o = Play(std::string(c.script) + "\nwait idle\nclose\n", {{"PROBE_VIEWS", c.views}});
+    const Exit o = Play(std::string(c.script) + "\nwait idle\nclose\n", {{"PROBE_VIEWS", c.views}});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(HooksOk(o.out));
@@ -286,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 // shows those pixels and the digest those calls, segment by segment.
 TEST_F(ProbeTest, PressDrawsAndIsRecorded)
 {
-    const Outcome o = Play("record\n"
+    const Exit o = Play("record\n"
                            "press 20 30\n"
                            "release 40.5 50\n"
                            "wait idle\n"
@@ -297,9 +295,9 @@ TEST_F(ProbeTest, PressDrawsAndIsRecorded)
     EXPECT_TRUE(HooksOk(o.out));
 
     DigestHash start, press, release;
-    press.Call('E', 200, 0, 0, 255, 20, 30, 0, 0);
-    press.Call('L', 0, 0, 200, 255, 22, 32, 28, 35);
-    release.Call('E', 0, 150, 0, 255, 40.5f, 50, 0, 0);
+    press.Add({'E', {200, 0, 0, 255}, {20, 30, 0, 0}});
+    press.Add({'L', {0, 0, 200, 255}, {22, 32, 28, 35}});
+    release.Add({'E', {0, 150, 0, 255}, {40.5f, 50, 0, 0}});
     const std::vector<std::string> digest = {start.Line(1, "start"), press.Line(2, "press 20 30"),
                                              release.Line(3, "release 40.5 50")};
     EXPECT_TRUE(InOrder(o.out, {"up canvas 40.5 50 ok", digest[0], digest[1], digest[2]}));
@@ -321,7 +319,7 @@ TEST_F(ProbeTest, PressDrawsAndIsRecorded)
 // follows the window's sides draws over all of its new area.
 TEST_F(ProbeTest, ResizeKeepsWhatFitsAndErasesWhatIsNew)
 {
-    const Outcome o = Play("press 10 10\n"
+    const Exit o = Play("press 10 10\n"
                            "press 145 140\n"
                            "wait idle\n"
                            "snapshot @/before.png\n"
@@ -361,7 +359,7 @@ TEST_F(ProbeTest, ResizeKeepsWhatFitsAndErasesWhatIsNew)
 // which marks its left-top corner.
 TEST_F(ProbeTest, ExposeErasesThenDraws)
 {
-    const Outcome o = Play("press 20 20\n"
+    const Exit o = Play("press 20 20\n"
                            "wait idle\n"
                            "expose 21 21 30.5 30.5\n"
                            "wait idle\n"
@@ -380,7 +378,7 @@ TEST_F(ProbeTest, ExposeErasesThenDraws)
 // reach it.
 TEST_F(ProbeTest, BusyWindowStillAnswers)
 {
-    const Outcome o = Play("post BUSY\n"
+    const Exit o = Play("post BUSY\n"
                            "wait 50\n"
                            "snapshot @/shot.png\n"
                            "info @/info\n"
@@ -397,14 +395,15 @@ TEST_F(ProbeTest, BusyWindowStillAnswers)
 TEST_F(ProbeTest, WaitWaitsThatLong)
 {
     const auto start = std::chrono::steady_clock::now();
-    const Outcome o = Play("wait 300\n");
+    const Exit o = Play("wait 300\n");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(ProbeTest, ScriptFromStandardInput)
 {
-    const Outcome o = RunProgram(kLocal, {{"CURVES_DISPLAY", "headless"}}, "press 3 4\nwait idle\ninfo\n");
+    const Exit o = RunScript(kLocal, "press 3 4\nwait idle\ninfo\n", kWatchdog, {{"PROBE_VIEWS", std::nullopt}},
+                             ScriptVia::kStandardInput);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(InOrder(o.out, {"down canvas 3 4 ok", kInfo, "window quit-requested ok"}));
 }
@@ -423,7 +422,7 @@ class ScriptErrorTest : public ProbeTest, public testing::WithParamInterface<Scr
 TEST_P(ScriptErrorTest, EndsWithStatus2)
 {
     const ScriptError& c = GetParam();
-    const Outcome o = Play(c.script + "\nsnapshot @/after.png\n");
+    const Exit o = Play(c.script + "\nsnapshot @/after.png\n");
     EXPECT_EQ(o.status, 2) << o.err;
     const std::string prefix = "script:" + std::to_string(c.line) + ": ";
     EXPECT_EQ(o.err.rfind(prefix, 0), 0u) << o.err;
@@ -454,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProbeTest, ScriptErrorInStaticProgram)
 {
-    const Outcome o = Play("press 1 1\nfrobnicate\n", {}, kStatic);
+    const Exit o = Play("press 1 1\nfrobnicate\n", {}, kStatic);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "script:2: unknown command 'frobnicate'\n");
 }
@@ -473,11 +472,14 @@ class DisplayErrorTest : public ProbeTest,
 TEST_P(DisplayErrorTest, EndsWithStatus1)
 {
     const auto& [c, program] = GetParam();
-    Env env = c.env;
-    for (auto& [name, value] : env)
+    Launch launch;
+    launch.argv = {program};
+    launch.env = c.env;
+    launch.env.try_emplace("PROBE_VIEWS", std::nullopt);
+    for (auto& [name, value] : launch.env)
         if (value == "@")
             value = scratch_.path().string();
-    const Outcome o = RunProgram(program, env);
+    const Exit o = curves::test::RunChild(launch);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
     EXPECT_NE(o.err.find(c.what), std::string::npos) << o.err;

@@ -1,5 +1,5 @@
 // The recorder's digests against FNV-1a 64 worked out here, byte by byte.
-#include "DigestHash.h"
+#include "Digest.h"
 #include "HiddenWindow.h"
 #include "Recorder.h"
 
@@ -18,20 +18,9 @@ namespace {
 using curves::test::DigestHash;
 using kit::Recorder;
 
-uint64_t Fnv1a64(const std::vector<uint8_t>& bytes)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : bytes)
-        hash = (hash ^ byte) * 0x100000001b3ull;
-    return hash;
-}
+uint64_t Fnv1a64(const std::vector<uint8_t>& bytes) { return curves::test::Fnv1a64(bytes); }
 
-std::string Hex(uint64_t v)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-    return text;
-}
+std::string Hex(uint64_t v) { return curves::test::HashText(v); }
 
 // The published test vectors of FNV-1a 64, so the helpers below are right.
 TEST(Recorder, HashIsFnv1a64)
@@ -64,7 +53,7 @@ TEST(Recorder, OneCallIsTwentyOneBytes)
     EXPECT_EQ(ellipse.Digest(), "segment 1 start ops 1 fnv1a64 " + Hex(hash) + "\n");
 
     DigestHash check;
-    check.Call('L', 255, 0, 0, 255, 1, 2, 3, 4);
+    check.Add({'L', {255, 0, 0, 255}, {1, 2, 3, 4}});
     EXPECT_EQ(check.hash, line);
 }
 
@@ -73,12 +62,12 @@ TEST(Recorder, SegmentsInOrder)
     Recorder recorder;
     DigestHash start, press, release;
     recorder.Ellipse(rgb_color{10, 20, 30, 255}, BPoint(5.25f, 6), 0, 0);
-    start.Call('E', 10, 20, 30, 255, 5.25f, 6, 0, 0);
+    start.Add({'E', {10, 20, 30, 255}, {5.25f, 6, 0, 0}});
     recorder.Line(rgb_color{0, 0, 0, 128}, BPoint(1e-45f, -7), BPoint(1e30f, 0.1f));
-    start.Call('L', 0, 0, 0, 128, 1e-45f, -7, 1e30f, 0.1f);
+    start.Add({'L', {0, 0, 0, 128}, {1e-45f, -7, 1e30f, 0.1f}});
     recorder.Begin("press 3 4");
     recorder.Line(rgb_color{9, 9, 9, 255}, BPoint(3, 4), BPoint(4, 3));
-    press.Call('L', 9, 9, 9, 255, 3, 4, 4, 3);
+    press.Add({'L', {9, 9, 9, 255}, {3, 4, 4, 3}});
     recorder.Begin("release 0.5 1e+06");
     EXPECT_EQ(recorder.Digest(), start.Line(1, "start") + "\n" + press.Line(2, "press 3 4") + "\n" +
                                      release.Line(3, "release 0.5 1e+06") + "\n");
@@ -120,7 +109,7 @@ TEST(Recorder, HashKeepsLeadingZeros)
 {
     for (int x = 0; x < 1000; ++x) {
         DigestHash want;
-        want.Call('E', 0, 0, 0, 255, float(x), 0, 0, 0);
+        want.Add({'E', {0, 0, 0, 255}, {float(x), 0, 0, 0}});
         if (want.hash >> 60 != 0)
             continue;
         Recorder recorder;
@@ -145,11 +134,11 @@ TEST(Recorder, ViewRecordsTheCallsAsMade)
     DigestHash want;
     view->SetHighColor(200, 100, 50);
     view->StrokeLine(BPoint(1, 2), BPoint(3.5f, -400));
-    want.Call('L', 200, 100, 50, 255, 1, 2, 3.5f, -400);
+    want.Add({'L', {200, 100, 50, 255}, {1, 2, 3.5f, -400}});
     view->FillRect(view->Bounds());
     view->SetHighColor(rgb_color{7, 8, 9, 10});
     view->StrokeEllipse(BPoint(1000, 1000), 0, 0);
-    want.Call('E', 7, 8, 9, 10, 1000, 1000, 0, 0);
+    want.Add({'E', {7, 8, 9, 10}, {1000, 1000, 0, 0}});
     EXPECT_EQ(window->Internals().recorder->Digest(), want.Line(1, "start") + "\n");
     delete window;
 }

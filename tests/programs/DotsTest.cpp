@@ -1,6 +1,6 @@
 // curve-dots: a press starts a figure that grows one dot per ROUND_MSG.
 #include "ExpectedFigures.h"
-#include "ProgramRunner.h"
+#include "ProgramTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,13 @@ TEST_P(CurveDotsOnePress, DrawsTheWholeFigureOfThePress)
 {
     const OnePress& c = GetParam();
     ScratchDir dir;
-    const RunResult run = RunProgram("curve-dots", "record\n" + c.input + kWaitIdle + "digest\nsnapshot " +
+    const Exit run = RunProgram("curve-dots", "record\n" + c.input + kWaitIdle + "digest\nsnapshot " +
                                                        (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Image picture(151, 151);
     Expected expected(&picture);
-    ExpectDots(c.k1, c.k2, 150, 150, {}, expected);
+    DotsCalls(c.k1, c.k2, 150, 150, {}, expected);
     ASSERT_EQ(expected.ops(), kFigureSteps);
     // The first dot is one step in, at 0.01 as a binary32.
     const Point first = CurvePoint(0.01f, c.k1, c.k2, 150, 150);
@@ -63,16 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CurveDots, RoundMessageBeforeAnyPressRunsToTheLimitOutsideTheView)
 {
     ScratchDir dir;
-    const RunResult run = RunProgram("curve-dots", std::string("record\npost ROUN\n") + kWaitIdle + "digest\nsnapshot " +
+    const Exit run = RunProgram("curve-dots", std::string("record\npost ROUN\n") + kWaitIdle + "digest\nsnapshot " +
                                                        (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Expected expected;
-    ExpectDots(0, 0, -1, -1, {}, expected);
+    DotsCalls(0, 0, -1, -1, {}, expected);
     ASSERT_EQ(expected.ops(), kFigureSteps);
     const Call dot{'E', {127, 0, 255, 255}, {-0.5f, -1.0f, 0.0f, 0.0f}};
     Expected same;
     for (std::uint64_t n = 0; n < kFigureSteps; ++n)
-        same.Add(dot);
+        same(dot);
     EXPECT_EQ(expected.hash(), same.hash());
 
     const std::vector<Segment> segments = ParseDigest(run.out);
@@ -88,7 +88,7 @@ TEST(CurveDots, RoundMessageBeforeAnyPressRunsToTheLimitOutsideTheView)
 // 1000 and 2000 messages in.
 TEST(CurveDots, PressesDuringAFigureRestartItAndAllChainsEnd)
 {
-    const RunResult run = RunProgram(
+    const Exit run = RunProgram(
         "curve-dots",
         std::string("record\nstep 0\npress 30 40\nstep 1000\npress 31 41\nstep 1000\npress 32 42\nrate 0\n") +
             kWaitIdle + "digest\nclose\n");
@@ -102,15 +102,15 @@ TEST(CurveDots, PressesDuringAFigureRestartItAndAllChainsEnd)
     const float k[3][2] = {{30, 40}, {31, 41}, {32, 42}};
     for (int n = 0; n < 2; ++n) {
         const Segment& s = segments[std::size_t(n) + 1];
-        EXPECT_EQ(s.ops, 1000u);
+        EXPECT_EQ(s.calls.ops, 1000u);
         Expected start;
-        ExpectDots(k[n][0], k[n][1], 150, 150, {1, s.ops}, start);
+        DotsCalls(k[n][0], k[n][1], 150, 150, {1, s.calls.ops}, start);
         EXPECT_TRUE(SegmentIs(s, s.event, start));
     }
     EXPECT_EQ(segments[1].event, "press 30 40");
     EXPECT_EQ(segments[2].event, "press 31 41");
     Expected last;
-    ExpectDots(32, 42, 150, 150, {}, last);
+    DotsCalls(32, 42, 150, 150, {}, last);
     EXPECT_TRUE(SegmentIs(segments[3], "press 32 42", last));
 }
 
@@ -124,11 +124,11 @@ TEST(CurveDots, EveryOtherMessageUsesUpOneStep)
     for (int n = 0; n < 5; ++n)
         script += "post ABCD\n";
     script += "press 30 40\nrate 0\n";
-    const RunResult run = RunProgram("curve-dots", script + kWaitIdle + "digest\nclose\n");
+    const Exit run = RunProgram("curve-dots", script + kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Expected expected;
-    ExpectDots(30, 40, 150, 150, {6}, expected);
+    DotsCalls(30, 40, 150, 150, {6}, expected);
     ASSERT_EQ(expected.ops(), kFigureSteps - 5);
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 2u) << run.out;
@@ -139,13 +139,13 @@ TEST(CurveDots, EveryOtherMessageUsesUpOneStep)
 TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
 {
     ScratchDir dir;
-    const RunResult run = RunProgram("curve-dots", std::string("record\npress 30 40\n") + kWaitIdle +
+    const Exit run = RunProgram("curve-dots", std::string("record\npress 30 40\n") + kWaitIdle +
                                                        "expose 20 30 100 120\n" + kWaitIdle + "digest\nsnapshot " +
                                                        (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Image picture(151, 151);
     Expected expected(&picture);
-    ExpectDots(30, 40, 150, 150, {}, expected);
+    DotsCalls(30, 40, 150, 150, {}, expected);
     picture.Erase(20, 30, 100, 120);
     EXPECT_TRUE(SameImage(ReadPng(dir / "shot.png"), picture));
     const std::vector<Segment> segments = ParseDigest(run.out);
@@ -158,11 +158,11 @@ TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
 // the first thousand, so it cannot end first on any machine.
 TEST(CurveDots, CloseDuringAFigureEndsTheProgramPromptly)
 {
-    const RunResult cut = RunProgram("curve-dots", "record\nstep 0\npress 30 40\nstep 1000\ndigest\nclose\n");
+    const Exit cut = RunProgram("curve-dots", "record\nstep 0\npress 30 40\nstep 1000\ndigest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(cut));
     const std::vector<Segment> segments = ParseDigest(cut.out);
     ASSERT_EQ(segments.size(), 2u) << cut.out;
-    EXPECT_EQ(segments[1].ops, 1000u);
+    EXPECT_EQ(segments[1].calls.ops, 1000u);
 }
 
 }  // namespace

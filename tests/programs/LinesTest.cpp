@@ -1,7 +1,7 @@
 // curve-lines: the press sets the outer curve, the release the inner one and
 // starts a figure that grows one line per ROUND_MSG.
 #include "ExpectedFigures.h"
-#include "ProgramRunner.h"
+#include "ProgramTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,11 @@ class CurveLinesGesture : public testing::TestWithParam<Gesture> {};
 TEST_P(CurveLinesGesture, ReleaseDrawsTheWholeFigure)
 {
     const Gesture& g = GetParam();
-    const RunResult run = RunProgram("curve-lines", "record\n" + g.input + kWaitIdle + "digest\nclose\n");
+    const Exit run = RunProgram("curve-lines", "record\n" + g.input + kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Expected expected;
-    ExpectLines(g.k1, g.k2, g.k3, g.k4, g.width, g.height, {}, expected);
+    LinesCalls(g.k1, g.k2, g.k3, g.k4, g.width, g.height, {}, expected);
     ASSERT_EQ(expected.ops(), kFigureSteps);
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_FALSE(segments.empty()) << run.out;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CurveLines, PressAloneStartsNothing)
 {
-    const RunResult run = RunProgram("curve-lines", std::string("record\npress 30 40\nwait 10\n") + kWaitIdle +
+    const Exit run = RunProgram("curve-lines", std::string("record\npress 30 40\nwait 10\n") + kWaitIdle +
                                                         "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::vector<Segment> segments = ParseDigest(run.out);
@@ -73,7 +73,7 @@ TEST(CurveLines, PressAloneStartsNothing)
 // between it and its release.
 TEST(CurveLines, SecondGestureDuringAFigureRedirectsThenRestartsIt)
 {
-    const RunResult run = RunProgram("curve-lines",
+    const Exit run = RunProgram("curve-lines",
                                      std::string("record\nstep 0\npress 30 40\nrelease 75 75\nstep 1000\npress 33 "
                                                  "44\nstep 500\nrelease 66 77\nrate 0\n") +
                                          kWaitIdle + "digest\nclose\n");
@@ -84,19 +84,19 @@ TEST(CurveLines, SecondGestureDuringAFigureRedirectsThenRestartsIt)
 
     // Steps 1..n1 of the first figure, then steps n1+1..n1+n2 of the same
     // figure with the outer curve of the second press.
-    const std::uint64_t n1 = segments[2].ops;
-    const std::uint64_t n2 = segments[3].ops;
+    const std::uint64_t n1 = segments[2].calls.ops;
+    const std::uint64_t n2 = segments[3].calls.ops;
     ASSERT_EQ(n1, 1000u);
     ASSERT_EQ(n2, 500u);
     Expected first;
-    ExpectLines(30, 40, 75, 75, 150, 150, {1, n1}, first);
+    LinesCalls(30, 40, 75, 75, 150, 150, {1, n1}, first);
     EXPECT_TRUE(SegmentIs(segments[2], "release 75 75", first));
     Expected redirected;
-    ExpectLines(33, 44, 75, 75, 150, 150, {n1 + 1, n1 + n2}, redirected);
+    LinesCalls(33, 44, 75, 75, 150, 150, {n1 + 1, n1 + n2}, redirected);
     EXPECT_TRUE(SegmentIs(segments[3], "press 33 44", redirected));
 
     Expected restarted;
-    ExpectLines(33, 44, 66, 77, 150, 150, {}, restarted);
+    LinesCalls(33, 44, 66, 77, 150, 150, {}, restarted);
     EXPECT_TRUE(SegmentIs(segments[4], "release 66 77", restarted));
 }
 

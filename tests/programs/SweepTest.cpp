@@ -1,6 +1,6 @@
 // curve-sweep: every press draws one whole figure of 35,996 dots at once.
 #include "ExpectedFigures.h"
-#include "ProgramRunner.h"
+#include "ProgramTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +30,18 @@ TEST(CurveSweep, EveryPressDrawsAWholeFigureInTheOrderMade)
     for (const Press& press : kPresses)
         script += std::string("press ") + press.at + "\n";
     script += std::string(kWaitIdle) + "digest\nclose\n";
-    const RunResult run = RunProgram("curve-sweep", script);
+    const Exit run = RunProgram("curve-sweep", script);
     ASSERT_TRUE(ExitedCleanly(run));
 
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 1 + std::size(kPresses)) << run.out;
     EXPECT_EQ(segments[0].event, "start");
-    EXPECT_EQ(segments[0].ops, 0u);
+    EXPECT_EQ(segments[0].calls.ops, 0u);
     for (std::size_t n = 0; n < std::size(kPresses); ++n) {
         const Press& press = kPresses[n];
         SCOPED_TRACE(std::string("press ") + press.at);
         Expected expected;
-        ExpectSweep(press.px, press.py, 150, 150, expected);
+        SweepCalls(press.px, press.py, 150, 150, expected);
         ASSERT_EQ(expected.ops(), kSweepDots);
         // The first dot of every sweep: the middle of the bottom edge.
         const Call& first = expected.first();
@@ -55,7 +55,7 @@ TEST(CurveSweep, EveryPressDrawsAWholeFigureInTheOrderMade)
 TEST(CurveSweep, PressBelowOneInBothCoordinatesPutsEveryDotOnOnePixel)
 {
     ScratchDir dir;
-    const RunResult run = RunProgram("curve-sweep", std::string("press 0.5 0.5\n") + kWaitIdle + "snapshot " +
+    const Exit run = RunProgram("curve-sweep", std::string("press 0.5 0.5\n") + kWaitIdle + "snapshot " +
                                                         (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Image expected(151, 151);
@@ -70,18 +70,18 @@ TEST(CurveSweep, FigureAfterAResizeSpansTheNewExtentsOverTheOldOne)
     ScratchDir dir;
     const std::string before = (dir / "before.png").string();
     const std::string after = (dir / "after.png").string();
-    const RunResult run = RunProgram("curve-sweep", std::string("record\npress 37 80\n") + kWaitIdle + "snapshot " +
+    const Exit run = RunProgram("curve-sweep", std::string("record\npress 37 80\n") + kWaitIdle + "snapshot " +
                                                         before + "\nresize 300 200\npress 37 80\n" + kWaitIdle +
                                                         "snapshot " + after + "\ndigest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Image picture(151, 151);
     Expected small(&picture);
-    ExpectSweep(37, 80, 150, 150, small);
+    SweepCalls(37, 80, 150, 150, small);
     EXPECT_TRUE(SameImage(ReadPng(before), picture));
     picture.Resize(301, 201);
     Expected large(&picture);
-    ExpectSweep(37, 80, 300, 200, large);
+    SweepCalls(37, 80, 300, 200, large);
     EXPECT_TRUE(SameImage(ReadPng(after), picture));
 
     const std::vector<Segment> segments = ParseDigest(run.out);
@@ -94,7 +94,7 @@ TEST(CurveSweep, FigureAfterAResizeSpansTheNewExtentsOverTheOldOne)
 // program normally.
 TEST(CurveSweep, CloseDuringASweepEndsTheProgramAfterItWithStatusZero)
 {
-    const RunResult run = RunProgram("curve-sweep", "press 37 80\npress 150 150\nclose\n");
+    const Exit run = RunProgram("curve-sweep", "press 37 80\npress 150 150\nclose\n");
     EXPECT_TRUE(ExitedCleanly(run));
 }
 

@@ -1,5 +1,5 @@
 // The window every program opens, and how it ends.
-#include "ProgramRunner.h"
+#include "ProgramTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ class WindowTest : public testing::TestWithParam<Program> {};
 TEST_P(WindowTest, OneUnnamedViewThatFollowsTheWindowAsItGrowsAndShrinks)
 {
     const Program program = GetParam();
-    const RunResult run = RunProgram(program.name, std::string("info\nresize 300 200\n") + kWaitIdle +
+    const Exit run = RunProgram(program.name, std::string("info\nresize 300 200\n") + kWaitIdle +
                                                         "info\nresize 100 120\n" + kWaitIdle + "info\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::string title = std::string("window \"") + program.title + "\" ";
@@ -37,7 +37,7 @@ TEST_P(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
     const Program program = GetParam();
     for (const char* ending : {"close\n", ""}) {
         SCOPED_TRACE(*ending ? "close" : "end of script");
-        const RunResult run = RunProgram(program.name, std::string("click 37 80\n") + ending);
+        const Exit run = RunProgram(program.name, std::string("click 37 80\n") + ending);
         EXPECT_TRUE(ExitedCleanly(run));
         EXPECT_EQ(run.out, "");
     }
@@ -52,7 +52,7 @@ TEST_P(WindowTest, AQuitRequestFromAnotherProgramEndsTheRunLikeTheCloseBox)
     for (const char* pause : {"", "wait idle\n"}) {
         for (int run_number = 0; run_number < 5; ++run_number) {
             SCOPED_TRACE(*pause ? "once the window has handled it" : "at once");
-            const RunResult run = RunProgram(program.name, std::string("post _QRQ\n") + pause +
+            const Exit run = RunProgram(program.name, std::string("post _QRQ\n") + pause +
                                                                "press 1 1\nrelease 1 1\nrecord\ninfo\ndigest\n");
             EXPECT_TRUE(ExitedCleanly(run));
         }

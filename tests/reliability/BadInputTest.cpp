@@ -3,7 +3,8 @@
 // idle or busy with a figure, and nothing after the bad line runs.  Posts of
 // the kit's own codes from another program are just messages.  The
 // resource tool refuses special files without touching them.
-#include "Child.h"
+#include "Headless.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 namespace curves::reliability {
 namespace {
+
+using namespace curves::test;
 
 namespace fs = std::filesystem;
 
@@ -47,7 +50,7 @@ std::string BusyPrefix(const std::string& program)
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
-std::string InScratch(std::string text, const Scratch& scratch)
+std::string InScratch(std::string text, const ScratchDir& scratch)
 {
     for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
         text.replace(at, 1, scratch.path().string());
@@ -70,14 +73,14 @@ class ScriptErrorTest : public testing::TestWithParam<std::tuple<ScriptError, co
 TEST_P(ScriptErrorTest, EndsAtOnceWithStatus2)
 {
     const auto& [c, program, busy] = GetParam();
-    Scratch scratch;
+    const ScratchDir scratch;
     const bool device = c.script.find("@/full") != std::string::npos;
     if (device && !MakeFullDevice(scratch / "full"))
         GTEST_SKIP() << "cannot make a device node here";
     const std::string prefix = busy ? BusyPrefix(program) : "";
     const std::string script = prefix + InScratch(c.script, scratch) + "\nsnapshot " +
                                (scratch / "after.png").string() + "\n";
-    const Exit exit = RunScript(program, script, scratch, kWatchdog * TimeScale());
+    const Exit exit = RunScript(program, script, kWatchdog * TimeScale());
 
     EXPECT_EQ(exit.status, 2) << Describe(exit);
     const std::string head = "script:" + std::to_string(Lines(prefix) + c.line) + ": ";
@@ -160,11 +163,11 @@ TEST(ForeignPosts, KitCodesAreJustMessages)
     for (const char* program : {"curve-sweep", "curve-dots", "curve-lines"}) {
         for (const char* code : {"_KQT", "_MDN", "_MUP", "_MMV", "_WRS", "_UPD"}) {
             SCOPED_TRACE(std::string(program) + " given post " + code);
-            Scratch scratch;
+            const ScratchDir scratch;
             const Exit exit = RunScript(program,
                                         std::string("post ") + code + "\nwait idle\ninfo " +
                                             (scratch / "info.txt").string() + "\nclose\n",
-                                        scratch, kWatchdog * TimeScale());
+                                        kWatchdog * TimeScale());
             EXPECT_EQ(exit.status, 0) << Describe(exit);
             EXPECT_EQ(exit.err, "") << Describe(exit);
             EXPECT_FALSE(exit.timed_out) << Describe(exit);
@@ -180,7 +183,7 @@ TEST(ForeignPosts, KitCodesAreJustMessages)
 // trailers.)
 TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
 {
-    Scratch scratch;
+    const ScratchDir scratch;
     const fs::path fifo = scratch / "fifo", device = scratch / "null", dangling = scratch / "dangling",
                    to_folder = scratch / "folder-link", coloured = scratch / "\x1b[31mfifo\x1b[0m";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -214,10 +217,10 @@ TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
               std::vector<std::string>{"list", c.path.string()}}) {
             SCOPED_TRACE(args[0] + " " + c.path.filename().string());
             Launch launch;
-            launch.program = BinPath("curves-rsrc");
-            launch.args = args;
+            launch.argv = {BinPath("curves-rsrc")};
+            launch.argv.insert(launch.argv.end(), args.begin(), args.end());
             launch.limit = 10;
-            const Exit exit = RunChild(launch, scratch);
+            const Exit exit = test::RunChild(launch);
             EXPECT_EQ(exit.status, 1) << Describe(exit);
             EXPECT_FALSE(exit.timed_out) << "the tool blocked on " << c.path;
             EXPECT_EQ(exit.err, "curves-rsrc: " + (c.shown.empty() ? c.path.string() : c.shown) + ": " + c.what + "\n");

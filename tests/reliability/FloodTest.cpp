@@ -5,8 +5,9 @@
 // with the figure running, and once with its steps held (`step 0`), so
 // that the figure cannot end before the close on any machine: a run that
 // ends at all was closed in the middle of it.
-#include "Child.h"
+#include "Digest.h"
 #include "Figures.h"
+#include "Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace curves::reliability {
 namespace {
+
+using namespace curves::test;
 
 constexpr int kFlood = 10'000;
 // The peak resident set a flooded program may reach, and how far above the
@@ -55,11 +58,10 @@ TEST_P(FloodTest, ClosesPromptlyWithBoundedMemory)
     Flood f = flood;
     const std::string before = std::string(held ? "step 0\n" : "") + f.before;
     f.before = before.c_str();
-    Scratch scratch;
     const double limit = kWatchdog * TimeScale();
-    const Exit calm = RunScript(f.program, std::string("record\n") + f.before + "close\n", scratch, limit);
+    const Exit calm = RunScript(f.program, std::string("record\n") + f.before + "close\n", limit);
     ASSERT_EQ(calm.status, 0) << Describe(calm);
-    const Exit exit = RunScript(f.program, Script(f, "close\n"), scratch, limit);
+    const Exit exit = RunScript(f.program, Script(f, "close\n"), limit);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(exit.err, "") << Describe(exit);
     EXPECT_FALSE(exit.timed_out) << Describe(exit);
@@ -87,22 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FloodTest, LastFigureAfterAPressFloodIsWhole)
 {
     const Flood f{"", "curve-dots", "press 30 40\n", "press %d 40"};
-    Scratch scratch;
     const double bound = 300.0 * TimeScale();
     const Exit exit = RunScript(
         f.program, Script(f, ("press 30 40\nwait idle " + std::to_string(int(bound)) + "\ndigest\n").c_str()),
-        scratch, 2 * bound);
+        2 * bound);
     ASSERT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_LT(exit.peak_kib, kPeakMiB * 1024) << Describe(exit);
     std::string error;
-    const auto digests = ReadDigests(exit.out, &error);
+    const auto digests = ParseDigests(exit.out, &error);
     ASSERT_TRUE(digests) << error;
     ASSERT_EQ(digests->size(), 1u);
     const std::vector<Segment>& segments = digests->front();
     // start, the first press, the flood, the last press.
     ASSERT_EQ(segments.size(), std::size_t(kFlood + 3));
     EXPECT_EQ(segments.back().event, "press 30 40");
-    EXPECT_EQ(segments.back().digest, DotsFigure(30, 40, 150, 150)) << segments.back().digest.ops << " ops";
+    EXPECT_EQ(segments.back().calls, DotsDigest(30, 40, 150, 150)) << segments.back().calls.ops << " ops";
 }
 
 }  // namespace

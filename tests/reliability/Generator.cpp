@@ -1,5 +1,7 @@
 #include "Generator.h"
 
+#include "Digest.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +113,7 @@ Plan Generator::Make(int scale)
 
     auto input = [&](bool press, float x, float y) {
         InputEvent e;
-        e.text = EventText(press ? "press" : "release", x, y);
+        e.text = test::EventText(press ? "press" : "release", x, y);
         e.press = press;
         e.x = x;
         e.y = y;

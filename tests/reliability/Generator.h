@@ -13,7 +13,6 @@
 // arithmetic, never through a library distribution.
 #pragma once
 
-#include "Figures.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,8 @@
 // the middle of a write.  Each run must end with one clear line and the
 // right status, keep its memory bounded, and leave every file it writes
 // whole or as it was.
-#include "Child.h"
+#include "Headless.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 
 namespace curves::reliability {
 namespace {
+
+using namespace curves::test;
 
 namespace fs = std::filesystem;
 
@@ -82,8 +85,7 @@ TEST(InputFlood, AMillionInputsNeedNoMoreMemoryThanAFew)
         script.reserve(script.size() + line.size() * size_t(count));
         for (int n = 0; n < count; ++n)
             script += line;
-        Scratch scratch;
-        const Exit exit = RunScript(program, script + "close\n", scratch, kWatchdog * TimeScale());
+        const Exit exit = RunScript(program, script + "close\n", kWatchdog * TimeScale());
         EXPECT_EQ(exit.status, 0) << Describe(exit);
         EXPECT_EQ(exit.err, "") << Describe(exit);
         if (!Sanitized()) {
@@ -106,12 +108,12 @@ TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
 {
     for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
-        Scratch scratch;
+        const ScratchDir scratch;
         {
             Launch launch;
-            launch.close_stdin = true;
+            launch.close_input = true;
             launch.limit = kWatchdog * TimeScale();
-            const Exit exit = RunScript(program, "", scratch, launch);
+            const Exit exit = RunScript(program, "", launch);
             EXPECT_EQ(exit.status, 0) << "standard input closed: " << Describe(exit);
             EXPECT_EQ(exit.err, "") << Describe(exit);
         }
@@ -128,18 +130,18 @@ TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
             launch.limit = kWatchdog * TimeScale();
             int pipe_ends[2] = {-1, -1};
             if (std::string(c.name) == "closed") {
-                launch.close_stdout = true;
+                launch.out = Stream::kClosed;
             } else if (std::string(c.name) == "full") {
-                launch.stdout_path = "/dev/full";
+                launch.out_file = "/dev/full";
             } else {
                 ASSERT_EQ(pipe(pipe_ends), 0);
                 close(pipe_ends[0]);
-                launch.stdout_fd = pipe_ends[1];
+                launch.out_fd = pipe_ends[1];
             }
             const std::string script = c.script;
             const int line = int(std::count(script.begin(), script.end(), '\n'));
             const Exit exit = RunScript(program, script + "snapshot " + (scratch / "after.png").string() + "\n",
-                                        scratch, launch);
+                                        launch);
             if (pipe_ends[1] >= 0)
                 close(pipe_ends[1]);
             EXPECT_EQ(exit.signal, 0) << Describe(exit);
@@ -159,13 +161,13 @@ TEST(Outputs, AFailedWriteLeavesTheOldFileAsItWas)
     const std::string old(5000, 'o');
     for (const char* command : {"snapshot", "digest"}) {
         SCOPED_TRACE(command);
-        Scratch scratch;
+        const ScratchDir scratch;
         const fs::path folder = scratch / "out";
         fs::create_directory(folder);
         const fs::path target = folder / "old";
         Put(target, old);
         Launch launch;
-        launch.limits = "ulimit -f 1";
+        launch.shell_first = "ulimit -f 1";
         launch.limit = kWatchdog * TimeScale();
         // Enough presses that the record and the picture each need more
         // than one block.
@@ -173,7 +175,7 @@ TEST(Outputs, AFailedWriteLeavesTheOldFileAsItWas)
         for (int n = 0; n < 30; ++n)
             script += "press " + std::to_string(30 + n) + " 40\n";
         script += "wait idle\n" + std::string(command) + " " + target.string() + "\n";
-        const Exit exit = RunScript("curve-sweep", script, scratch, launch);
+        const Exit exit = RunScript("curve-sweep", script, launch);
         EXPECT_EQ(exit.status, 2) << Describe(exit);
         EXPECT_EQ(exit.err, "script:34: cannot write " + target.string() + ": File too large\n") << Describe(exit);
         EXPECT_EQ(Contents(target), old);
@@ -185,12 +187,12 @@ TEST(Outputs, AFailedWriteLeavesTheOldFileAsItWas)
 // pointed to is left alone.
 TEST(Outputs, ALinkAtTheTargetIsReplacedNotFollowed)
 {
-    Scratch scratch;
+    const ScratchDir scratch;
     const fs::path elsewhere = scratch / "elsewhere.txt", link = scratch / "link.png";
     Put(elsewhere, "keep me\n");
     fs::create_symlink(elsewhere, link);
     const Exit exit = RunScript("curve-sweep", "snapshot " + link.string() + "\ninfo " + elsewhere.string() + ".info\n",
-                                scratch, kWatchdog * TimeScale());
+                                kWatchdog * TimeScale());
     ASSERT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(PngSize(link), (std::pair{151, 151}));
@@ -203,7 +205,7 @@ TEST(Outputs, ALinkAtTheTargetIsReplacedNotFollowed)
 // the new file exists beside the target.
 TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
 {
-    Scratch scratch;
+    const ScratchDir scratch;
     const fs::path folder = scratch / "out";
     fs::create_directory(folder);
     const fs::path target = folder / "good.png";
@@ -224,7 +226,7 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
         kill(pid, SIGKILL);
     };
     const Exit exit = RunScript("curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
-                                scratch, launch);
+                                launch);
     EXPECT_EQ(exit.signal, SIGKILL) << Describe(exit);
     const std::string now = Contents(target);
     EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
@@ -239,19 +241,19 @@ TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
 {
     if (Sanitized())
         GTEST_SKIP() << "a sanitized build cannot run under a limit on its address space";
-    Scratch scratch;
+    const ScratchDir scratch;
     Launch launch;
-    launch.limits = "ulimit -v 900000";
+    launch.shell_first = "ulimit -v 900000";
     launch.limit = kWatchdog;
-    Exit exit = RunScript("curve-dots", "record\nresize 16383 16383\nwait idle\ninfo\n", scratch, launch);
+    Exit exit = RunScript("curve-dots", "record\nresize 16383 16383\nwait idle\ninfo\n", launch);
     EXPECT_EQ(exit.status, 2) << Describe(exit);
     EXPECT_EQ(exit.err, "script:2: not enough memory for a canvas of 16384 x 16384 pixels\n") << Describe(exit);
 
     // 8001 x 8001 pixels are 244 MiB; the program and the canvas fit in
     // 488 MiB, but not with a second copy of the canvas beside them.
-    launch.limits = "ulimit -v 500000";
+    launch.shell_first = "ulimit -v 500000";
     const fs::path shot = scratch / "big.png";
-    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nwait idle\nsnapshot " + shot.string() + "\n", scratch, launch);
+    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nwait idle\nsnapshot " + shot.string() + "\n", launch);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
 }

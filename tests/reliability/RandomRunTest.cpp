@@ -4,15 +4,18 @@
 // CURVES_RUNS sets how many runs (default 300); CURVES_SEED=N replays the
 // run of seed N alone (or, with CURVES_RUNS, the runs from N on).  A failing
 // run prints its seed and keeps its script next to the test.
-#include "Child.h"
+#include "Digest.h"
 #include "Figures.h"
 #include "Generator.h"
+#include "Headless.h"
+#include "ScratchDir.h"
 
 #include <Geometry.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +30,15 @@
 namespace curves::reliability {
 namespace {
 
+using namespace curves::test;
+
 // What the digest of `event` must be in curve-sweep: a press draws exactly
 // one sweep before anything else happens, a release draws nothing.
-Digest SweepSegment(const InputEvent& event)
+DigestHash SweepSegment(const InputEvent& event)
 {
     if (!event.press)
-        return {0, 0xcbf29ce484222325ull};
-    return SweepFigure(TruncateToInt32(event.x), TruncateToInt32(event.y), event.width, event.height);
+        return {};
+    return SweepDigest(TruncateToInt32(event.x), TruncateToInt32(event.y), event.width, event.height);
 }
 
 // The input segments of one digest, in order, must be the events posted
@@ -58,11 +63,11 @@ std::string CheckEvents(const Plan& plan, const std::vector<Segment>& digest, st
         if (plan.program != Program::kSweep)
             return {};
         for (std::size_t j = 0; j < m; ++j) {
-            const Digest expected = SweepSegment(plan.events[a + j]);
-            if (!(inputs[j]->digest == expected)) {
+            const DigestHash expected = SweepSegment(plan.events[a + j]);
+            if (!(inputs[j]->calls == expected)) {
                 std::ostringstream why;
-                why << "segment " << inputs[j]->number << " (" << inputs[j]->event << ") has " << inputs[j]->digest.ops
-                    << " ops, hash " << std::hex << inputs[j]->digest.hash << "; the sweep at extents "
+                why << "segment " << inputs[j]->number << " (" << inputs[j]->event << ") has " << inputs[j]->calls.ops
+                    << " ops, hash " << std::hex << inputs[j]->calls.hash << "; the sweep at extents "
                     << plan.events[a + j].width << " x " << plan.events[a + j].height << " has " << std::dec
                     << expected.ops << " ops, hash " << std::hex << expected.hash;
                 return why.str();
@@ -79,7 +84,7 @@ std::string CheckEvents(const Plan& plan, const std::vector<Segment>& digest, st
 std::string CheckDigests(const Plan& plan, const std::string& out)
 {
     std::string error;
-    const auto digests = ReadDigests(out, &error);
+    const auto digests = ParseDigests(out, &error);
     if (!digests)
         return error;
     if (digests->size() != plan.events_before_digest.size())
@@ -91,10 +96,10 @@ std::string CheckDigests(const Plan& plan, const std::string& out)
         if (digest.empty() || digest[0].event != "start")
             return "digest " + std::to_string(k + 1) + " does not begin with a start segment";
         for (const Segment& s : digest) {
-            if (s.digest.ops > most)
-                return "segment " + std::to_string(s.number) + " has " + std::to_string(s.digest.ops) +
+            if (s.calls.ops > most)
+                return "segment " + std::to_string(s.number) + " has " + std::to_string(s.calls.ops) +
                        " ops, more than a figure";
-            if (plan.program == Program::kSweep && s.event == "start" && s.digest.ops != 0)
+            if (plan.program == Program::kSweep && s.event == "start" && s.calls.ops != 0)
                 return "a start segment of curve-sweep has drawing in it";
         }
         // A later digest repeats the earlier one, with only its last segment
@@ -106,8 +111,8 @@ std::string CheckDigests(const Plan& plan, const std::string& out)
             for (std::size_t j = 0; j < before.size(); ++j) {
                 const Segment &a = before[j], &b = digest[j];
                 const bool last = j + 1 == before.size();
-                if (a.event != b.event || (!last && !(a.digest == b.digest)) || b.digest.ops < a.digest.ops ||
-                    (b.digest.ops == a.digest.ops && b.digest.hash != a.digest.hash))
+                if (a.event != b.event || (!last && !(a.calls == b.calls)) || b.calls.ops < a.calls.ops ||
+                    (b.calls.ops == a.calls.ops && b.calls.hash != a.calls.hash))
                     return "digest " + std::to_string(k + 1) + " changed segment " + std::to_string(a.number) +
                            " of the digest before it";
             }
@@ -121,7 +126,7 @@ std::string CheckDigests(const Plan& plan, const std::string& out)
 
     // The last figure ran to its end with nothing between its steps.
     const Segment& last = digests->back().back();
-    Digest expected;
+    DigestHash expected;
     std::string event;
     switch (plan.program) {
     case Program::kSweep:
@@ -130,21 +135,21 @@ std::string CheckDigests(const Plan& plan, const std::string& out)
         break;
     case Program::kDots: {
         const InputEvent& p = plan.last_press;
-        expected = DotsFigure(p.x, p.y, p.width, p.height);
+        expected = DotsDigest(p.x, p.y, p.width, p.height);
         event = p.text;
         break;
     }
     case Program::kLines: {
         const InputEvent &p = plan.last_press, &r = plan.last_release;
-        expected = LinesFigure(p.x, p.y, r.x, r.y, r.width, r.height);
+        expected = LinesDigest(p.x, p.y, r.x, r.y, r.width, r.height);
         event = r.text;
         break;
     }
     }
-    if (last.event != event || !(last.digest == expected)) {
+    if (last.event != event || !(last.calls == expected)) {
         std::ostringstream why;
-        why << "the last figure is '" << last.event << "' with " << last.digest.ops << " ops, hash " << std::hex
-            << last.digest.hash << "; expected '" << event << "' with " << std::dec << expected.ops << " ops, hash "
+        why << "the last figure is '" << last.event << "' with " << last.calls.ops << " ops, hash " << std::hex
+            << last.calls.hash << "; expected '" << event << "' with " << std::dec << expected.ops << " ops, hash "
             << std::hex << expected.hash;
         return why.str();
     }
@@ -166,14 +171,15 @@ struct Totals {
 std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
 {
     const Plan plan = Generator(seed).Make(scale);
-    Scratch scratch;
+    const ScratchDir scratch;
     std::string script = plan.script;
     for (std::size_t at; (at = script.find("@/")) != std::string::npos;)
         script.replace(at, 1, scratch.path().string());
     // A watchdog: the script's own waits, then the longest `wait idle` the
     // generator writes and as long again; only a run that hangs gets there.
     const double limit = plan.waits + 600.0 * scale;
-    const Exit exit = RunScript(ProgramName(plan.program), script, scratch, limit, plan.on_stdin);
+    const Exit exit = RunScript(ProgramName(plan.program), script, limit, {},
+                                plan.on_stdin ? ScriptVia::kStandardInput : ScriptVia::kFile);
 
     std::string why;
     if (exit.status != 0 || exit.timed_out || !exit.err.empty())
@@ -198,8 +204,8 @@ std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
     const std::string kept = std::string(CURVES_RELIABILITY_DIR) + "/failed-" + std::to_string(seed) + ".script";
     std::ofstream(kept) << plan.script;
     return std::string(ProgramName(plan.program)) + " with seed " + std::to_string(seed) + ": " + why +
-           "\nreplay: CURVES_SEED=" + std::to_string(seed) + " " + CURVES_BIN_DIR +
-           "/reliability_random_test; script kept in " + kept + "\n" + Describe(exit);
+           "\nreplay: CURVES_SEED=" + std::to_string(seed) + " " +
+           std::filesystem::read_symlink("/proc/self/exe").string() + "; script kept in " + kept + "\n" + Describe(exit);
 }
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise)
@@ -260,16 +266,15 @@ TEST(RandomRuns, EndCleanlyAndDigestWhatTheyDrew)
 // size asked for.
 TEST(RandomRuns, FractionalResizesLeaveTheViewOnTheWindowEdges)
 {
-    Scratch scratch;
     const Exit exit = RunScript("curve-sweep",
                                 "record\nresize 0.1 0.3\nresize 100.7 33.3\nresize 0.00301 2678\n"
                                 "press 30 40\nwait idle 60\ndigest\n",
-                                scratch, 30.0 * TimeScale());
+                                30.0 * TimeScale());
     ASSERT_EQ(exit.status, 0) << Describe(exit);
     std::string error;
-    const auto digests = ReadDigests(exit.out, &error);
+    const auto digests = ParseDigests(exit.out, &error);
     ASSERT_TRUE(digests && digests->size() == 1) << error << exit.out;
-    EXPECT_EQ(digests->back().back().digest, SweepFigure(30, 40, 0.00301f, 2678.0f));
+    EXPECT_EQ(digests->back().back().calls, SweepDigest(30, 40, 0.00301f, 2678.0f));
 }
 
 }  // namespace

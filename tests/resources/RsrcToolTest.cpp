@@ -3,6 +3,7 @@
 #include "ElfBuilder.h"
 #include "ElfImage.h"
 #include "ExecutableFile.h"
+#include "Headless.h"
 #include "ResourceBlock.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -27,13 +26,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace curves::rsrc {
 namespace {
@@ -41,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kTool = std::string(CURVES_BIN_DIR) + "/curves-rsrc";
+const std::string kTool = curves::test::BinPath("curves-rsrc");
 const std::string kSample = CURVES_RSRC_SAMPLE;
 const std::string kMime = "application/x-vnd.Be-elfexecutable";
 
@@ -49,12 +47,6 @@ Bytes ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const std::string& path)
-{
-    const Bytes b = ReadBytes(path);
-    return std::string(b.begin(), b.end());
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0755)
@@ -83,13 +75,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // An executable's image with nothing after it.
 Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + ElfImageEnd(file)); }
 
-struct Outcome {
-    int status = -1;   // exit status, or -1 for death by a signal
-    int signal = 0;    // the signal that ended the process, or 0
-    long peakKiB = 0;  // the child's peak resident memory (ru_maxrss)
-    std::string out;
-    std::string err;
-};
+// How the tool ended and what it said (tests/support/Process.h).
+using Outcome = curves::test::Exit;
 
 class ResourceTool : public testing::Test {
 protected:
@@ -98,80 +85,57 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "curves-rsrc-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        scratch_ = dir_ + ".out";
-        fs::create_directory(scratch_);
         sample_ = ReadBytes(kSample);
         ASSERT_FALSE(sample_.empty()) << kSample;
     }
     void TearDown() override
     {
         fs::remove_all(dir_);
-        fs::remove_all(scratch_);
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs `program` with `args`; its output goes through files outside the
-    // test's directory, so that directory holds only what the tool leaves.
-    Outcome Run(const std::string& program, const std::vector<std::string>& args) const
+    // Runs `program` with `args`; its output comes through pipes, so the
+    // test's directory holds only what the tool leaves.
+    static Outcome Run(const std::string& program, const std::vector<std::string>& args)
     {
-        return Finish(Start(program, args));
+        return curves::test::RunChild(Launch(program, args));
     }
 
-    // Starts `program` with `args` and the default action for the signals a
-    // test may send, whatever the test itself inherited; -1 if it cannot.
-    pid_t Start(const std::string& program, const std::vector<std::string>& args) const
+    // Starts `program` with `args`, every signal at its default action
+    // whatever the test inherited; nothing if it cannot.
+    static std::unique_ptr<curves::test::Process> Start(const std::string& program,
+                                                        const std::vector<std::string>& args)
     {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const std::string out = scratch_ + "/stdout", err = scratch_ + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults, none;
-        sigemptyset(&defaults);
-        for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ})
-            sigaddset(&defaults, s);
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        auto process = std::make_unique<curves::test::Process>();
+        std::string error;
+        if (!process->Start(Launch(program, args), &error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        return process;
     }
 
     // Waits for a child that Start began and collects what it left.
-    Outcome Finish(pid_t pid) const
+    static Outcome Finish(curves::test::Process& process)
     {
-        Outcome o;
-        if (pid > 0) {
-            int status = 0;
-            rusage usage{};
-            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-            }
-            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            o.peakKiB = usage.ru_maxrss;
-        }
-        o.out = ReadText(scratch_ + "/stdout");
-        o.err = ReadText(scratch_ + "/stderr");
-        return o;
+        process.Wait(std::chrono::minutes(10));
+        return process.Result();
     }
-    Outcome Tool(const std::vector<std::string>& args) const { return Run(kTool, args); }
+
+    static curves::test::Launch Launch(const std::string& program, const std::vector<std::string>& args)
+    {
+        curves::test::Launch launch;
+        launch.argv = {program};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.limit = 600;
+        return launch;
+    }
+    static Outcome Tool(const std::vector<std::string>& args) { return Run(kTool, args); }
 
     Bytes Unstamped() const { return ImageOf(sample_); }
 
     std::string dir_;
-    std::string scratch_;
     Bytes sample_;
 };
 
@@ -740,8 +704,9 @@ TEST_F(ResourceTool, SignalDuringAnEditLeavesTheOldFileOrTheNewAndNoTemporaryFil
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
-        const pid_t pid = Start(kTool, {"add-type", file, mime});
-        ASSERT_GT(pid, 0);
+        const auto process = Start(kTool, {"add-type", file, mime});
+        ASSERT_TRUE(process);
+        const pid_t pid = process->Pid();
         bool seen = false;
         if (c.when == kWhenTheTemporaryFileAppears || c.when == kWhenItHasData) {
             const std::string temp = AwaitEntry(watch, dir_, ".prog.rsrc-", pid);
@@ -750,7 +715,7 @@ TEST_F(ResourceTool, SignalDuringAnEditLeavesTheOldFileOrTheNewAndNoTemporaryFil
             AwaitEntry(watch, dir_, "prog", pid);
         }
         ::kill(pid, c.signal);
-        const Outcome o = Finish(pid);
+        const Outcome o = Finish(*process);
         ::close(watch);
 
         // Whenever the signal came, the folder holds the file alone, and the
@@ -795,8 +760,8 @@ TEST_F(ResourceTool, LargeSparseFileIsEditedInBoundedMemoryAndStaysSparse)
         ASSERT_EQ(o.status, 0) << o.err;
         // ru_maxrss counts this test's own peak too (posix_spawn shares its
         // memory until the exec), so the tool's own peak is at most this.
-        EXPECT_LT(o.peakKiB, kPeakBoundKiB);
-        RecordProperty(std::string(command) + "_peak_kib", std::to_string(o.peakKiB));
+        EXPECT_LT(o.peak_kib, kPeakBoundKiB);
+        RecordProperty(std::string(command) + "_peak_kib", std::to_string(o.peak_kib));
         if (std::string(command) == "list") {
             EXPECT_EQ(o.out, "block offset 1073741824 size 88 resources 1\n"
                              "MIMS BEOS:TYPE 35 \"application/x-vnd.Be-elfexecutable\"\n");

@@ -1,22 +1,19 @@
 // The SDL display, tested with the real programs on a private X server:
 // the window as a user sees it, real clicks, the close box, a resize and an
 // exposure, and the one line a program prints when there is no screen.
+#include "Figures.h"
+#include "Headless.h"
 #include "Process.h"
 #include "XServer.h"
-
-#include <Geometry.h>
 
 #include <gtest/gtest.h>
 
 #include <png.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace curves::test {
@@ -24,25 +21,19 @@ namespace curves::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Env = std::map<std::string, std::optional<std::string>>;
 
 constexpr uint32_t kWhite = 0xffffff;
 // Generous: sanitizer builds are several times slower.
 constexpr auto kPatience = 20s;
 
-std::string Bin(const std::string& name) { return std::string(CURVES_BIN_DIR) + "/" + name; }
-
 // The environment of a program under test: the SDL display on X11 and
-// nothing from the test's own environment that would choose otherwise.
+// nothing from the test's own environment that would choose otherwise (the
+// runner leaves out every CURVES_ variable of the test's own).
 // Under AddressSanitizer the leak check stays on; tests/lsan.supp names the
 // one library SDL loads that keeps a buffer to its end (D-Bus).
-Env ProgramEnv(Env extra)
+Env ProgramEnv(const Env& extra)
 {
-    Env env{{"CURVES_DISPLAY", std::nullopt},
-            {"CURVES_SCRIPT", std::nullopt},
-            {"CURVES_SCALE", std::nullopt},
-            {"CURVES_RATE", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
+    Env env{{"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", "x11"}};
     for (auto& [name, value] : extra)
         env[name] = value;
@@ -51,16 +42,19 @@ Env ProgramEnv(Env extra)
 
 // A sweep pressed at (px, py) in a view whose bounds end at (w, h): every
 // dot where the rasteriser puts it, in the colour drawn there last.
+// A dot where the rasteriser puts it: the pixel floor(v + 0.5).
+void Paint(Image& image, const Call& dot)
+{
+    const double x = std::floor(double(dot.v[0]) + 0.5);
+    const double y = std::floor(double(dot.v[1]) + 0.5);
+    const Colour c = dot.colour;
+    if (x >= 0 && y >= 0 && x < image.width && y < image.height)
+        image.At(int(x), int(y)) = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+}
+
 void DrawSweep(Image& image, int px, int py, float w, float h)
 {
-    for (float t = 0.0f; t < kSweepLimit; t = NextParameter(t)) {
-        const Point p = CurvePoint(t, float(px), float(py), w, h);
-        const Colour c = SweepColor(p, w, h, px, py);
-        const double x = std::floor(double(p.x) + 0.5);
-        const double y = std::floor(double(p.y) + 0.5);
-        if (x >= 0 && y >= 0 && x < image.width && y < image.height)
-            image.At(int(x), int(y)) = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
-    }
+    SweepCalls(px, py, w, h, [&](const Call& dot) { Paint(image, dot); });
 }
 
 // The window as it starts, white, after one press at (px, py).
@@ -75,14 +69,7 @@ Image SweepOnWhite(int px, int py)
 Image DotsOnWhite(float k1, float k2)
 {
     Image image = Image::Filled(151, 151, kWhite);
-    for (float t = NextParameter(0.0f); t < kFigureLimit; t = NextParameter(t)) {
-        const Point p = CurvePoint(t, k1, k2, 150.0f, 150.0f);
-        const Colour c = DotColor(p, 150.0f, 150.0f, k1, k2);
-        const double x = std::floor(double(p.x) + 0.5);
-        const double y = std::floor(double(p.y) + 0.5);
-        if (x >= 0 && y >= 0 && x < image.width && y < image.height)
-            image.At(int(x), int(y)) = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
-    }
+    DotsCalls(k1, k2, 150.0f, 150.0f, {}, [&](const Call& dot) { Paint(image, dot); });
     return image;
 }
 
@@ -96,24 +83,16 @@ Image Scaled(const Image& image, int scale)
     return out;
 }
 
-Process::Options Command(const std::string& program, Env env, std::string stderr_path = {})
+// A program of the build with `env`; its stderr read when `capture_err`,
+// the test's own otherwise.
+Launch Command(const std::string& program, Env env, bool capture_err = false)
 {
-    Process::Options options;
-    options.argv = {Bin(program)};
-    options.env = std::move(env);
-    options.stderr_path = std::move(stderr_path);
-    return options;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string TempPath(const std::string& name)
-{
-    return testing::TempDir() + "/sdl-" + std::to_string(getpid()) + "-" + name;
+    Launch launch;
+    launch.argv = {BinPath(program)};
+    launch.env = std::move(env);
+    launch.out = Stream::kInherit;
+    launch.err = capture_err ? Stream::kCapture : Stream::kInherit;
+    return launch;
 }
 
 bool Drawn(const Image& image)
@@ -151,13 +130,11 @@ TEST(SdlDisplay, WithoutAScreenAProgramSaysWhyInOneLineAndExits1)
         SCOPED_TRACE(c.program + (" " + std::string(c.reason)));
         Env env = ProgramEnv(c.env);
         env["SDL_VIDEODRIVER"] = std::nullopt;
-        const std::string err = TempPath("stderr");
         Process program;
         std::string error;
-        ASSERT_TRUE(program.Start(Command(c.program, env, err), &error)) << error;
+        ASSERT_TRUE(program.Start(Command(c.program, env, true), &error)) << error;
         EXPECT_EQ(program.Wait(kPatience), 1);
-        const std::string text = ReadFile(err);
-        std::remove(err.c_str());
+        const std::string text = program.Result().err;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_NE(text.find("CURVES_DISPLAY=headless"), std::string::npos) << text;
@@ -195,10 +172,18 @@ protected:
     }
 
     // Real input, through the X server's test extension.
-    static void Xdotool(std::vector<std::string> args)
+    static Exit RunXdotool(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), "xdotool");
-        ASSERT_EQ(RunCommand(args, kPatience), 0) << args[1];
+        curves::test::Launch launch;
+        launch.argv = {"xdotool"};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.limit = std::chrono::duration<double>(kPatience).count();
+        return curves::test::RunChild(launch);
+    }
+    static void Xdotool(const std::vector<std::string>& args)
+    {
+        const Exit exit = RunXdotool(args);
+        ASSERT_EQ(exit.status, 0) << args[0] << ": " << Describe(exit);
     }
     static void Click(unsigned long window, int x, int y)
     {
@@ -319,7 +304,6 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
     for (const Case& c : {Case{"close box", false, 0}, Case{"destroyed", true, 1}}) {
         SCOPED_TRACE(c.name);
         Process process;
-        const std::string err = TempPath("stderr");
         std::string error;
         // Paced, so that the figure is still running when the window goes,
         // however fast the machine.
@@ -327,7 +311,7 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
         if (c.destroy)
             env["LSAN_OPTIONS"] = std::string("print_suppressions=0:suppressions=") + CURVES_SOURCE_DIR +
                                   "/tests/sdl/lsan-x-failure.supp";
-        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv(env), err), &error)) << error;
+        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv(env), true), &error)) << error;
         const auto window = x_.WaitForWindow("Vell 2", kPatience);
         ASSERT_TRUE(window);
         Click(*window, 30, 40);
@@ -342,8 +326,7 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
             x_.SendDeleteWindow(*window);
         // The figure has most of its ten million dots still to go.
         const std::optional<int> status = process.Wait(kPatience);
-        const std::string text = ReadFile(err);
-        std::remove(err.c_str());
+        const std::string text = process.Result().err;
         EXPECT_EQ(status, c.status) << text;
         if (c.destroy) {
             EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -495,7 +478,7 @@ TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
         // Typed at the focused window through the server's test extension,
         // as a user types: the window may be gone before xdotool is done.
         Xdotool({"windowfocus", "--sync", std::to_string(*window)});
-        RunCommand({"xdotool", "key", key}, kPatience);
+        RunXdotool({"key", key});
         EXPECT_EQ(process.Wait(kPatience), 0);
     }
 }
@@ -575,8 +558,7 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
     for (const auto& [program, title] :
          {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
         SCOPED_TRACE(program);
-        const std::string path =
-            std::string(CURVES_BIN_DIR) + "/../share/icons/hicolor/64x64/apps/" + program + ".png";
+        const std::string path = BinPath(std::string("../share/icons/hicolor/64x64/apps/") + program + ".png");
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;

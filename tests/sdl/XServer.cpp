@@ -3,9 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,39 +83,26 @@ XServer::~XServer()
     if (connection_)
         XCloseDisplay(connection_);
     window_manager_.Kill();
-    server_.Kill();
+    // Asked to go, Xvfb removes its lock file and socket.
+    server_.Stop(std::chrono::seconds(5));
 }
 
 bool XServer::Start(std::string* error)
 {
-    // Xvfb picks a free display number itself and writes it to the pipe once
-    // it accepts connections, so tests running side by side never collide.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        *error = "cannot make a pipe";
+    // Xvfb picks a free display number itself and writes it to its standard
+    // output once it accepts connections, so tests running side by side
+    // never collide.
+    Launch launch;
+    launch.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    launch.err = Stream::kDiscard;
+    if (!server_.Start(launch, error))
         return false;
-    }
-    Process::Options options;
-    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
-    options.quiet = true;
-    options.pass_fd = fds[1];
-    const bool started = server_.Start(options, error);
-    close(fds[1]);
-    std::string number;
-    if (started) {
-        pollfd fd{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-    }
-    close(fds[0]);
-    if (!started)
-        return false;
-    if (number.empty()) {
+    if (!server_.WaitForOutput("\n", std::chrono::seconds(20))) {
         *error = "Xvfb did not say which display it opened";
         return false;
     }
-    name_ = ":" + number;
+    const std::string& said = server_.Result().out;
+    name_ = ":" + said.substr(0, said.find('\n'));
     XSetErrorHandler(IgnoreErrors);
     connection_ = XOpenDisplay(name_.c_str());
     if (connection_ == nullptr) {
@@ -223,11 +207,12 @@ void XServer::SendDeleteWindow(unsigned long window)
 
 bool XServer::StartWindowManager(std::string* error)
 {
-    Process::Options options;
-    options.argv = {"openbox", "--sm-disable"};
-    options.env = {{"DISPLAY", name_}};
-    options.quiet = true;
-    if (!window_manager_.Start(options, error))
+    Launch launch;
+    launch.argv = {"openbox", "--sm-disable"};
+    launch.env = {{"DISPLAY", name_}};
+    launch.out = Stream::kDiscard;
+    launch.err = Stream::kDiscard;
+    if (!window_manager_.Start(launch, error))
         return false;
     // A window manager manages windows once it maps the ones asked for: a
     // window of the test's own is mapped until it shows in the manager's

@@ -19,28 +19,33 @@ int TimeScale()
 #endif
 }
 
-std::string BinPath(const std::string& name) { return std::string(CURVES_BIN_DIR) + "/" + name; }
+std::string BinDir() { return CURVES_BIN_DIR; }
+std::string BinPath(const std::string& name) { return BinDir() + "/" + name; }
 
 Exit RunScript(const std::string& program, const std::string& script, double limit, const Env& env, ScriptVia via)
 {
+    Launch base;
+    base.env = env;
+    base.limit = limit;
+    return RunScript(program, script, std::move(base), via);
+}
+
+Exit RunScript(const std::string& program, const std::string& script, Launch base, ScriptVia via)
+{
     const ScratchDir scratch;
-    Launch launch;
-    launch.argv = {program.find('/') == std::string::npos ? BinPath(program) : program};
-    launch.env["CURVES_DISPLAY"] = "headless";
+    base.argv = {program.find('/') == std::string::npos ? BinPath(program) : program};
+    base.env.try_emplace("CURVES_DISPLAY", "headless");
     if (via == ScriptVia::kStandardInput) {
-        launch.input = script;
-    } else {
+        base.input = script;
+    } else if (!base.close_input) {
         const std::filesystem::path file = scratch / "script";
         std::ofstream out(file, std::ios::binary);
         out << script;
         if (!out.flush())
             throw std::runtime_error("cannot write " + file.string());
-        launch.env["CURVES_SCRIPT"] = file.string();
+        base.env.try_emplace("CURVES_SCRIPT", file.string());
     }
-    for (const auto& [name, value] : env)
-        launch.env[name] = value;
-    launch.limit = limit;
-    return Run(launch);
+    return RunChild(base);
 }
 
 }  // namespace curves::test

@@ -18,7 +18,9 @@ int TimeScale();
 // TimeScale().
 inline constexpr double kWatchdog = 60;
 
-// The path of a program of the build (in bin/, which holds what users run).
+// The build's bin/, which holds what users run, and the path of a program
+// there.
+std::string BinDir();
 std::string BinPath(const std::string& name);
 
 // How the script reaches the program.
@@ -29,6 +31,11 @@ enum class ScriptVia { kFile, kStandardInput };
 // on its standard input; `env` is applied on top.  The program is killed
 // after `limit` seconds (not scaled).
 Exit RunScript(const std::string& program, const std::string& script, double limit, const Env& env = {},
+               ScriptVia via = ScriptVia::kFile);
+// The same with the rest of the launch (limit, environment, streams) taken
+// from `base`.  With `base.close_input` no script file is named either, so
+// the program reads its closed standard input.
+Exit RunScript(const std::string& program, const std::string& script, Launch base,
                ScriptVia via = ScriptVia::kFile);
 
 }  // namespace curves::test

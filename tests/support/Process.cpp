@@ -105,13 +105,15 @@ bool Process::Start(const Launch& launch, std::string* error)
     input_ = launch.input;
     written_ = 0;
 
-    std::vector<std::string> env = Environment(launch);
-    std::vector<std::string> args = launch.argv;
-    std::vector<char*> envp = Pointers(env), argv = Pointers(args);
-    if (args.empty()) {
+    if (launch.argv.empty()) {
         *error = "nothing to run";
         return false;
     }
+    std::vector<std::string> env = Environment(launch);
+    std::vector<std::string> args = launch.argv;
+    if (!launch.shell_first.empty())
+        args.insert(args.begin(), {"/bin/sh", "-c", launch.shell_first + " && exec \"$0\" \"$@\""});
+    std::vector<char*> envp = Pointers(env), argv = Pointers(args);
 
     // The child's ends of the pipes; the parent's are kept in in_, out_, err_.
     int child[3] = {-1, -1, -1};
@@ -130,7 +132,8 @@ bool Process::Start(const Launch& launch, std::string* error)
         in_ = fds[1];
         fcntl(in_, F_SETFL, O_NONBLOCK);
     }
-    const Stream streams[2] = {launch.out, launch.err};
+    const bool out_elsewhere = !launch.out_file.empty() || launch.out_fd >= 0;
+    const Stream streams[2] = {out_elsewhere ? Stream::kInherit : launch.out, launch.err};
     int* mine[2] = {&out_, &err_};
     for (int n = 0; n < 2; ++n) {
         if (streams[n] != Stream::kCapture)
@@ -145,6 +148,8 @@ bool Process::Start(const Launch& launch, std::string* error)
     posix_spawn_file_actions_init(&actions);
     if (child[0] >= 0)
         posix_spawn_file_actions_adddup2(&actions, child[0], STDIN_FILENO);
+    else if (launch.close_input)
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     for (int n = 0; n < 2; ++n) {
@@ -152,17 +157,23 @@ bool Process::Start(const Launch& launch, std::string* error)
             posix_spawn_file_actions_adddup2(&actions, child[n + 1], n + 1);
         else if (streams[n] == Stream::kDiscard)
             posix_spawn_file_actions_addopen(&actions, n + 1, "/dev/null", O_WRONLY, 0);
+        else if (streams[n] == Stream::kClosed)
+            posix_spawn_file_actions_addclose(&actions, n + 1);
     }
-    // The child starts with no signal blocked and SIGPIPE at its default,
-    // whatever this thread has done with them.
+    if (!launch.out_file.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.out_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else if (launch.out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, launch.out_fd, STDOUT_FILENO);
+    // The child starts with no signal blocked and every signal at its
+    // default action, whatever this process has done with them.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, pipe_signal;
+    sigset_t none, all;
     sigemptyset(&none);
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
+    sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     start_ = Clock::now();
@@ -303,8 +314,9 @@ void Process::CloseAll()
     Close(err_);
 }
 
-Exit Run(const Launch& launch)
+Exit RunChild(const Launch& launch)
 {
+    const auto start = Clock::now();
     Process process;
     std::string error;
     if (!process.Start(launch, &error)) {
@@ -312,7 +324,10 @@ Exit Run(const Launch& launch)
         exit.err = error;
         return exit;
     }
-    if (!process.Wait(std::chrono::duration<double>(launch.limit))) {
+    if (launch.while_running)
+        launch.while_running(process.Pid());
+    const auto left = std::chrono::duration<double>(launch.limit) - (Clock::now() - start);
+    if (!process.Wait(left)) {
         process.Kill();
         process.Result().timed_out = true;
     }

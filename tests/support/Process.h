@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ enum class Stream {
     kCapture,  // read into Exit::out or Exit::err
     kDiscard,  // /dev/null
     kInherit,  // the caller's own
+    kClosed,   // no descriptor at all
 };
 
 struct Launch {
@@ -34,12 +36,24 @@ struct Launch {
     // so that the caller's own settings of the kit never reach the child.
     std::vector<std::string> drop = {"CURVES_"};
     // Written to the child's standard input through a pipe, which is then
-    // closed; empty: standard input is /dev/null.
+    // closed; empty: standard input is /dev/null, or no descriptor at all
+    // with `close_input`.
     std::string input;
+    bool close_input = false;
     Stream out = Stream::kCapture;
     Stream err = Stream::kCapture;
-    // Seconds Run() lets the child run before it kills it.
+    // Instead of `out`: standard output into this file (created or
+    // truncated), or onto this descriptor of the caller's.
+    std::string out_file;
+    int out_fd = -1;
+    // Shell commands the child runs before it becomes the program, such as
+    // "ulimit -f 1".
+    std::string shell_first;
+    // Seconds RunChild() lets the child run before it kills it.
     double limit = 60;
+    // Called by RunChild() with the child's pid once it runs, before the
+    // wait; the child may end (or be killed) meanwhile.
+    std::function<void(pid_t)> while_running;
 };
 
 struct Exit {
@@ -109,7 +123,7 @@ private:
 
 // Runs `launch` to its end, or kills it at its limit.  A child that cannot
 // be started ends with status -1 and the reason in `err`.
-Exit Run(const Launch& launch);
+Exit RunChild(const Launch& launch);
 
 // Status, signal, time, peak memory and both streams (shortened), for
 // failure messages.

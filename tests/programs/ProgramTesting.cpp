@@ -1,0 +1,96 @@
+#include "ProgramTesting.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace curves::test {
+
+Exit RunProgram(const std::string& program, const std::string& script, double seconds)
+{
+    return RunScript(program, script, seconds * TimeScale());
+}
+
+testing::AssertionResult ExitedCleanly(const Exit& exit)
+{
+    if (exit.status == 0 && exit.err.empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected exit status 0 and an empty stderr; got " << Describe(exit);
+}
+
+std::vector<Segment> ParseDigest(const std::string& out)
+{
+    std::string error;
+    const auto digests = ParseDigests(out, &error);
+    if (!digests) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::vector<Segment> segments;
+    for (const std::vector<Segment>& digest : *digests)
+        segments.insert(segments.end(), digest.begin(), digest.end());
+    return segments;
+}
+
+void Image::Resize(int w, int h)
+{
+    Image larger(w, h);
+    for (int y = 0; y < std::min(h, height); ++y)
+        for (int x = 0; x < std::min(w, width); ++x)
+            larger.Set(x, y, At(x, y));
+    *this = std::move(larger);
+}
+
+void Image::Erase(int left, int top, int right, int bottom)
+{
+    for (int y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y)
+        for (int x = std::max(left, 0); x <= std::min(right, width - 1); ++x)
+            Set(x, y, kWhite);
+}
+
+Image ReadPng(const std::filesystem::path& path)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path << ": " << png.message;
+        return {};
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << png.message;
+        png_image_free(&png);
+        return {};
+    }
+    Image image(int(png.width), int(png.height));
+    for (std::size_t n = 0; n < image.pixels.size(); ++n)
+        image.pixels[n] = std::uint32_t(rgb[3 * n]) << 16 | std::uint32_t(rgb[3 * n + 1]) << 8 | rgb[3 * n + 2];
+    return image;
+}
+
+testing::AssertionResult SameImage(const Image& actual, const Image& expected)
+{
+    if (actual.width != expected.width || actual.height != expected.height)
+        return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
+                                           << ", expected " << expected.width << " x " << expected.height;
+    int differing = 0;
+    std::ostringstream first;
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x)
+            if (actual.At(x, y) != expected.At(x, y) && ++differing <= 5) {
+                char text[96];
+                std::snprintf(text, sizeof text, "\n  (%d, %d) is %06x, expected %06x", x, y, actual.At(x, y),
+                              expected.At(x, y));
+                first << text;
+            }
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ:" << first.str();
+}
+
+}  // namespace curves::test
