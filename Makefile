@@ -156,7 +156,7 @@ SOAK_RUNS ?= 5000
 soak: deps
 	@$(MAKE) --no-print-directory build
 	CURVES_RUNS=$(SOAK_RUNS) CURVES_TEST_WATCHDOG=86400 $(if $(filter asan tsan,$(PRESET)),CURVES_TEST_SLOW=1) \
-	  $(BUILD)/bin/reliability_random_test --gtest_filter='RandomRuns.EndCleanly*'
+	  $(BUILD)/tests/reliability/reliability_random_test --gtest_filter='RandomRuns.EndCleanly*'
 
 .PHONY: fuzz soak
 

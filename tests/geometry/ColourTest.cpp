@@ -14,7 +14,7 @@ namespace {
 
 template <class A>
 class Colours : public testing::Test {};
-TYPED_TEST_SUITE(Colours, WideFormats, FormatName);
+TYPED_TEST_SUITE(Colours, WideFormats);
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

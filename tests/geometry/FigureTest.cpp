@@ -56,7 +56,7 @@ protected:
     static constexpr float kH = 150;
     static constexpr float kFrequencies[] = {1, 75, 150, -37, 80.5f, 0.25f};
 };
-TYPED_TEST_SUITE(Mirrors, WideFormats, FormatName);
+TYPED_TEST_SUITE(Mirrors, WideFormats);
 
 TYPED_TEST(Mirrors, ZeroFrequencyPinsTheCoordinate)
 {

@@ -12,22 +12,11 @@
 #include <sstream>
 #include <ostream>
 #include <string>
-#include <type_traits>
 
 namespace curves::test {
 
+// ctest names each case after its format: Suite.Case<curves::Arithmetic<double>>.
 using WideFormats = testing::Types<Arithmetic<double>, Arithmetic<long double>>;
-
-struct FormatName {
-    template <class A>
-    static std::string GetName(int)
-    {
-        if constexpr (std::is_same_v<A, Arithmetic<double>>)
-            return "double";
-        else
-            return "long_double";
-    }
-};
 
 // A table value written with its exact decimal expansion.  Refuses to compile
 // when the decimal is not exactly a binary32, so a typo cannot round silently.

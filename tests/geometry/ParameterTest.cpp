@@ -12,7 +12,7 @@ namespace {
 
 template <class A>
 class Parameter : public testing::Test {};
-TYPED_TEST_SUITE(Parameter, WideFormats, FormatName);
+TYPED_TEST_SUITE(Parameter, WideFormats);
 
 TYPED_TEST(Parameter, FirstStepsFromZero)
 {

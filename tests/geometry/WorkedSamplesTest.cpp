@@ -50,7 +50,7 @@ constexpr Sample kSamples[] = {
 
 template <class A>
 class WorkedSamples : public testing::Test {};
-TYPED_TEST_SUITE(WorkedSamples, WideFormats, FormatName);
+TYPED_TEST_SUITE(WorkedSamples, WideFormats);
 
 TYPED_TEST(WorkedSamples, MatchTheTableExactly)
 {
