@@ -36,6 +36,9 @@ GALLERY_DEPS := xvfb openbox xdotool imagemagick
 # A minimal Debian root and the keys that check its packages.
 FRESH_DEPS := debootstrap debian-archive-keyring gpgv
 
+# The formatter and the linter of the C++ (.clang-format, .clang-tidy).
+LINT_DEPS := clang-format clang-tidy
+
 # The web build (Emscripten from Debian) and the browser its tests drive.
 # Emscripten's tools run on Node; Debian's nodejs and npm come along only
 # where no npm is installed yet, since a machine may have a Node of its own.
@@ -186,6 +189,23 @@ fresh-check:
 	@./tools/fresh-check.sh build/fresh-root $(FRESH_TARGETS)
 
 .PHONY: package gallery fresh-check
+
+# The style of .clang-format.  `make format` rewrites every C++ file in that
+# style; `make format-check` only says whether one differs.
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
+
+format: lint-deps
+	clang-format -i $(FORMAT_FILES)
+
+format-check: lint-deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES) || \
+	  { echo "curves: the code above is not formatted as .clang-format says; run 'make format'" >&2; exit 1; }
+
+lint-deps:
+	@$(ENSURE) $(LINT_DEPS)
+	@[ -n "$(FORMAT_FILES)" ] || { echo "curves: no C++ files found (is this a git checkout?)" >&2; exit 1; }
+
+.PHONY: format format-check lint-deps
 
 # Never into a folder that has something mounted in it: a fresh-check that
 # was killed can leave its root mounted (tools/fresh-check.sh --unmount).
