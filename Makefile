@@ -190,9 +190,15 @@ fresh-check:
 
 .PHONY: package gallery fresh-check
 
-# The style of .clang-format.  `make format` rewrites every C++ file in that
-# style; `make format-check` only says whether one differs.
+# The style of .clang-format and the checks of .clang-tidy.  `make format`
+# rewrites every C++ file in that style; `make format-check` only says
+# whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS with the
+# compile commands of the PRESET's build.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
+TIDY_DIRS ?= tests bench
+empty :=
+space := $(empty) $(empty)
+TIDY_PATHS = ^$(realpath .)/($(subst $(space),|,$(strip $(TIDY_DIRS))))/
 
 format: lint-deps
 	clang-format -i $(FORMAT_FILES)
@@ -201,11 +207,21 @@ format-check: lint-deps
 	@clang-format --dry-run --Werror $(FORMAT_FILES) || \
 	  { echo "curves: the code above is not formatted as .clang-format says; run 'make format'" >&2; exit 1; }
 
+# Only the findings are shown, without colours, not the lines each run of
+# clang-tidy starts with.
+tidy: lint-deps configure
+	@echo "clang-tidy over $(TIDY_DIRS)"
+	@out=$$(run-clang-tidy -p $(BUILD) -quiet -j $$(nproc) -header-filter='$(TIDY_PATHS)' '$(TIDY_PATHS)' 2>&1); \
+	  status=$$?; \
+	  printf '%s\n' "$$out" | sed 's/\x1b\[[0-9;]*m//g' | grep -v -e ' warnings\? generated\.$$' -e '^clang-tidy-[0-9]* ' -e '^$$'; \
+	  [ $$status -eq 0 ] || echo "curves: clang-tidy found the faults above (checks in .clang-tidy)" >&2; \
+	  exit $$status
+
 lint-deps:
 	@$(ENSURE) $(LINT_DEPS)
 	@[ -n "$(FORMAT_FILES)" ] || { echo "curves: no C++ files found (is this a git checkout?)" >&2; exit 1; }
 
-.PHONY: format format-check lint-deps
+.PHONY: format format-check tidy lint-deps
 
 # Never into a folder that has something mounted in it: a fresh-check that
 # was killed can leave its root mounted (tools/fresh-check.sh --unmount).

@@ -10,7 +10,7 @@ namespace bench {
 
 std::string WriteScratch(const std::string& name, const std::string& text)
 {
-    const std::string path = ScratchFile(name);
+    std::string path = ScratchFile(name);
     std::ofstream(path, std::ios::trunc) << text;
     return path;
 }

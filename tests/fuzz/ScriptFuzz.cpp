@@ -6,11 +6,11 @@
 // way twice, and a comment changes nothing before it.
 #include "Script.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,8 +32,9 @@ bool Same(const kit::script::Parsed& a, const kit::script::Parsed& b)
     if (!a.command)
         return true;
     const Command &x = *a.command, &y = *b.command;
+    // Bit for bit: -0 is not 0, and a NaN equals its own bits.
     for (int n = 0; n < 4; ++n)
-        if (std::memcmp(&x.v[n], &y.v[n], sizeof(float)) != 0)
+        if (std::bit_cast<std::uint32_t>(x.v[n]) != std::bit_cast<std::uint32_t>(y.v[n]))
             return false;
     return x.op == y.op && x.code == y.code && x.seconds == y.seconds && x.path == y.path;
 }

@@ -54,7 +54,7 @@ protected:
 
     static constexpr float kW = 151;  // W/2 and H differ from each other
     static constexpr float kH = 150;
-    static constexpr float kFrequencies[] = {1, 75, 150, -37, 80.5f, 0.25f};
+    static constexpr float kFrequencies[6] = {1, 75, 150, -37, 80.5f, 0.25f};
 };
 TYPED_TEST_SUITE(Mirrors, WideFormats);
 

@@ -273,7 +273,7 @@ TEST(Canvas, LongestLinesInTheLargestWindow)
                  {kLong - 1, 0, 0, kShort - 1},
                  {0, 100, kLong - 1, 101},
                  {5, kShort - 1, kLong - 4, 0},
-                 {0, 0, kLong - 1, kShort / 2},
+                 {0, 0, kLong - 1, kShort / 2.0},
                  {kLong - 1, kShort - 1, 1, 76}}) {
             const double x0 = wide ? a0 : b0, y0 = wide ? b0 : a0, x1 = wide ? a1 : b1, y1 = wide ? b1 : a1;
             SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")");

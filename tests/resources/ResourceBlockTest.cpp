@@ -23,7 +23,7 @@ Resource Make(std::uint32_t type, const std::string& name, const Bytes& data) { 
 ResourceBlock Sample()
 {
     ResourceBlock block;
-    block.resources = {Make(kMimeStringType, "BEOS:TYPE", Of(std::string("text/plain", 11))),
+    block.resources = {Make(kMimeStringType, "BEOS:TYPE", Of(std::string("text/plain") + '\0')),
                        Make(0x52415754, "raw", Bytes{0x00, 0xFF, 0x80}),
                        Make(0x52415754, "empty", {})};
     return block;

@@ -73,7 +73,7 @@ ino_t Inode(const std::string& path)
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An executable's image with nothing after it.
-Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + ElfImageEnd(file)); }
+Bytes ImageOf(const Bytes& file) { return Bytes(file.begin(), file.begin() + std::ptrdiff_t(ElfImageEnd(file))); }
 
 // How the tool ended and what it said (tests/support/Process.h).
 using Outcome = curves::test::Exit;
@@ -149,7 +149,7 @@ TEST_F(ResourceTool, BuildStampsOneTypeResourceAtThePageAfterTheImage)
     for (std::uint64_t i = end; i < offset; ++i)
         ASSERT_EQ(sample_[i], 0) << "padding byte at " << i;
 
-    const Bytes block(sample_.begin() + offset, sample_.end());
+    const Bytes block(sample_.begin() + std::ptrdiff_t(offset), sample_.end());
     // The exact bytes, which ResourceBlock.TypeBlockHasTheDocumentedBytes spells out.
     EXPECT_EQ(block, TypeBlock(kMime).Serialize());
     const ResourceBlock parsed = ResourceBlock::Parse(block);
@@ -244,7 +244,7 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
         mode_t mode;
         const char* message;
     };
-    const auto prefix = [](std::size_t n) { return [n](const Bytes& s) { return Bytes(s.begin(), s.begin() + n); }; };
+    const auto prefix = [](std::size_t n) { return [n](const Bytes& s) { return Bytes(s.begin(), s.begin() + std::ptrdiff_t(n)); }; };
     const Content image = ImageOf;
     const auto imageThen = [](const Bytes& tail) {
         return [tail](const Bytes& s) {
@@ -253,7 +253,7 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
             return b;
         };
     };
-    const auto changed = [](std::function<void(Bytes&)> change) {
+    const auto changed = [](const std::function<void(Bytes&)>& change) {
         return [change](const Bytes& s) {
             Bytes b = s;
             change(b);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-typedef struct _XDisplay Display;
+// Xlib's own name for its connection, declared here so that this header
+// needs no X11 header.
+typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier)
 
 namespace curves::test {
 

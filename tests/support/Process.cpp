@@ -53,6 +53,7 @@ std::vector<std::string> Environment(const Launch& launch)
 std::vector<char*> Pointers(std::vector<std::string>& words)
 {
     std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
     for (std::string& w : words)
         pointers.push_back(w.data());
     pointers.push_back(nullptr);
@@ -233,10 +234,10 @@ bool Process::Pump(Clock::time_point deadline, Done done)
         }
         if (!ended_) {
             siginfo_t info{};
-            if (ready > 0 && fds[3].fd >= 0 && (fds[3].revents & POLLIN))
-                Reap();
-            else if (pidfd_ < 0 && waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                     info.si_pid == pid_)
+            const bool exited = pidfd_ >= 0 ? ready > 0 && (fds[3].revents & POLLIN)
+                                            : waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                                                  info.si_pid == pid_;
+            if (exited)
                 Reap();
         } else if (ready == 0) {
             Close(out_);
