@@ -58,7 +58,7 @@ ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 # `make test` there needs neither.
 WEB_SITE    := build/web
 WEB_MODULES := build/web-tests
-WEB_TESTS   := $(if $(filter asan tsan,$(PRESET)),,yes)
+WEB_TESTS   := $(if $(filter asan tsan ci-asan ci-tsan,$(PRESET)),,yes)
 PORT ?= 8000
 
 .PHONY: all run test build configure deps test-deps asan tsan bench clean web web-build web-deps
@@ -142,15 +142,17 @@ $(WEB_MODULES)/node_modules/.package-lock.json: tests/web/package.json tests/web
 	cp tests/web/package.json tests/web/package-lock.json $(WEB_MODULES)/
 	cd $(WEB_MODULES) && npm ci --no-audit --no-fund --ignore-scripts
 
-# The fuzzers of tests/fuzz, built by clang++ in build/fuzz; each runs for
-# FUZZ_TIME seconds (docs/reliability.md: running them longer).
+# The fuzzers of tests/fuzz, built by clang++ in build/fuzz (FUZZ_PRESET:
+# build/ci-fuzz for CI); each runs for FUZZ_TIME seconds
+# (docs/reliability.md: running them longer).
 FUZZ_TIME ?= 30
+FUZZ_PRESET ?= fuzz
 
 fuzz:
 	@$(ENSURE) $(BUILD_DEPS) $(FUZZ_DEPS)
-	@test -f build/fuzz/build.ninja || cmake --preset fuzz
-	cmake --build --preset fuzz
-	@./tests/fuzz/run.sh build/fuzz $(FUZZ_TIME)
+	@test -f build/$(FUZZ_PRESET)/build.ninja || cmake --preset $(FUZZ_PRESET)
+	cmake --build --preset $(FUZZ_PRESET)
+	@./tests/fuzz/run.sh build/$(FUZZ_PRESET) $(FUZZ_TIME)
 
 # SOAK_RUNS random scripted runs (tests/reliability) in the PRESET's build,
 # from CURVES_SEED when it is set.
