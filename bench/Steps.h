@@ -64,8 +64,11 @@ struct Figure {
 Figure OpaqueFigure();
 
 // Advances the parameter; false once it is no longer below the limit, in
-// which case nothing is drawn.
-inline bool DotsStep(Figure& f, Buffer& b)
+// which case nothing is drawn.  Both steps start on a 32-byte boundary
+// wherever the linker places them: the bare lines step ran 8 % slower when
+// it started 16 bytes off one, after a change elsewhere in the driver, and
+// every ratio is divided by it.
+[[gnu::aligned(32)]] inline bool DotsStep(Figure& f, Buffer& b)
 {
     f.t = curves::NextParameter(f.t);
     if (!(f.t < curves::kFigureLimit))
@@ -109,7 +112,7 @@ inline void TextbookLine(Buffer& b, int64_t x0, int64_t y0, int64_t x1, int64_t 
     }
 }
 
-inline bool LinesStep(Figure& f, Buffer& b)
+[[gnu::aligned(32)]] inline bool LinesStep(Figure& f, Buffer& b)
 {
     f.t = curves::NextParameter(f.t);
     if (!(f.t < curves::kFigureLimit))
