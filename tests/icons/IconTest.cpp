@@ -3,6 +3,7 @@
 // its folder), and that PNG is the picture of the program's scalable icon,
 // as librsvg renders the SVG.
 #include "Headless.h"
+#include "Png.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -25,33 +25,17 @@ using namespace curves::test;
 const fs::path kBin = BinDir();
 const std::vector<std::string> kPrograms = {"curve-sweep", "curve-dots", "curve-lines"};
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    png_uint_32 format = 0;  // the file's own pixel format
-    std::vector<std::uint8_t> rgba;
-
-    const std::uint8_t* At(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
-};
+using Picture = PngImage;
 
 Picture ReadPng(const fs::path& path)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << png.message;
+    std::string error;
+    std::optional<Picture> picture = ReadPngFile(path, &error);
+    if (!picture) {
+        ADD_FAILURE() << error;
         return {};
     }
-    Picture picture{int(png.width), int(png.height), png.format, {}};
-    png.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << png.message;
-        png_image_free(&png);
-        return {};
-    }
-    return picture;
+    return *picture;
 }
 
 // Runs `args` (the program by path or from PATH) to its end, its standard
@@ -163,7 +147,7 @@ TEST_P(WindowIcon, IsAnRgbaTileBesideTheProgramsFolder)
     const Picture icon = ReadPng(WindowIconOf(GetParam()));
     ASSERT_EQ(icon.width, 64);
     ASSERT_EQ(icon.height, 64);
-    EXPECT_EQ(icon.format, png_uint_32(PNG_FORMAT_RGBA)) << "the file is not 8-bit RGBA";
+    EXPECT_EQ(icon.file_format, png_uint_32(PNG_FORMAT_RGBA)) << "the file is not 8-bit RGBA";
     int transparent = 0, open = 0;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {

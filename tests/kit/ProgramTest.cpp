@@ -3,11 +3,10 @@
 // and the files it writes.
 #include "Digest.h"
 #include "Headless.h"
+#include "Png.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -68,22 +67,15 @@ struct Image {
 
 Image ReadPng(const fs::path& path)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Image image;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << png.message;
-        return image;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot read " << path << ": " << png.message;
+    std::string error;
+    const std::optional<PngImage> png = ReadPngFile(path, &error);
+    if (!png) {
+        ADD_FAILURE() << error;
         return {};
     }
+    Image image{png->width, png->height, {}};
+    for (std::size_t n = 0; n < png->rgba.size(); n += 4)
+        image.rgb.insert(image.rgb.end(), png->rgba.begin() + std::ptrdiff_t(n), png->rgba.begin() + std::ptrdiff_t(n) + 3);
     return image;
 }
 

@@ -1,10 +1,9 @@
 #include "ProgramTesting.h"
 
-#include <png.h>
+#include "Png.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
 namespace curves::test {
@@ -53,23 +52,16 @@ void Image::Erase(int left, int top, int right, int bottom)
 
 Image ReadPng(const std::filesystem::path& path)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << png.message;
+    std::string error;
+    const std::optional<PngImage> png = ReadPngFile(path, &error);
+    if (!png) {
+        ADD_FAILURE() << error;
         return {};
     }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << png.message;
-        png_image_free(&png);
-        return {};
-    }
-    Image image(int(png.width), int(png.height));
-    for (std::size_t n = 0; n < image.pixels.size(); ++n)
-        image.pixels[n] = std::uint32_t(rgb[3 * n]) << 16 | std::uint32_t(rgb[3 * n + 1]) << 8 | rgb[3 * n + 2];
+    Image image(png->width, png->height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.Set(x, y, png->Rgb(x, y));
     return image;
 }
 

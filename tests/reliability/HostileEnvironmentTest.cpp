@@ -4,11 +4,11 @@
 // right status, keep its memory bounded, and leave every file it writes
 // whole or as it was.
 #include "Headless.h"
+#include "Png.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,14 +55,9 @@ std::vector<std::string> Names(const fs::path& folder)
 // The width and height of a PNG that decodes to its end, or 0 x 0.
 std::pair<int, int> PngSize(const fs::path& path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {0, 0};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    return read ? std::pair{int(image.width), int(image.height)} : std::pair{0, 0};
+    std::string error;
+    const std::optional<PngImage> png = ReadPngFile(path, &error);
+    return png ? std::pair{png->width, png->height} : std::pair{0, 0};
 }
 
 // A million input messages, far more than any queue should hold, sent

@@ -3,12 +3,11 @@
 // exposure, and the one line a program prints when there is no screen.
 #include "Figures.h"
 #include "Headless.h"
+#include "Png.h"
 #include "Process.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -559,16 +558,14 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
          {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
         SCOPED_TRACE(program);
         const std::string path = BinPath(std::string("../share/icons/hicolor/64x64/apps/") + program + ".png");
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-        image.format = PNG_FORMAT_ARGB;
-        std::vector<uint8_t> argb(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr)) << path;
-        std::vector<unsigned long> want{image.width, image.height};
-        for (size_t n = 0; n < argb.size(); n += 4)
-            want.push_back((unsigned long)argb[n] << 24 | (unsigned long)argb[n + 1] << 16 |
-                           (unsigned long)argb[n + 2] << 8 | argb[n + 3]);
+        std::string error;
+        const std::optional<PngImage> image = ReadPngFile(path, &error);
+        ASSERT_TRUE(image) << error;
+        std::vector<unsigned long> want{(unsigned long)image->width, (unsigned long)image->height};
+        const std::vector<uint8_t>& rgba = image->rgba;
+        for (size_t n = 0; n < rgba.size(); n += 4)
+            want.push_back((unsigned long)rgba[n + 3] << 24 | (unsigned long)rgba[n] << 16 |
+                           (unsigned long)rgba[n + 1] << 8 | rgba[n + 2]);
 
         Process process;
         const auto window = Launch(process, program, title);
