@@ -22,8 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kWhite = 0xffffff;
-// Generous: sanitizer builds are several times slower.
-constexpr auto kPatience = 20s;
+// How long anything may take before it counts as hung: generous, and ten
+// times as long in a sanitized build (TimeScale()), where a program with
+// the largest canvas takes most of 20 s just to end.
+const std::chrono::seconds kPatience = 20s * TimeScale();
 
 // The environment of a program under test: the SDL display on X11 and
 // nothing from the test's own environment that would choose otherwise (the
@@ -545,8 +547,9 @@ TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
         EXPECT_LT(StatusField(process.Pid(), "VmHWM:"), 2560 * 1024) << "KiB at the most resident";
     }
     x_.SendDeleteWindow(*window);
-    // A sanitized build takes its time over a gigabyte of pixels.
-    EXPECT_EQ(process.Wait(sanitized ? 10 * kPatience : kPatience), 0);
+    // A sanitized build takes its time over a gigabyte of pixels, within
+    // its longer patience.
+    EXPECT_EQ(process.Wait(kPatience), 0);
 }
 
 // Each window carries its program's icon for the desktop (_NET_WM_ICON):
