@@ -194,10 +194,10 @@ fresh-check:
 
 # The style of .clang-format and the checks of .clang-tidy.  `make format`
 # rewrites every C++ file in that style; `make format-check` only says
-# whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS with the
+# whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS (all the C++) with the
 # compile commands of the PRESET's build.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
-TIDY_DIRS ?= tests bench
+TIDY_DIRS ?= geometry kit shell sweep dots lines tools tests bench
 empty :=
 space := $(empty) $(empty)
 TIDY_PATHS = ^$(realpath .)/($(subst $(space),|,$(strip $(TIDY_DIRS))))/

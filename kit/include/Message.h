@@ -64,6 +64,11 @@ private:
     void CopyFrom(const BMessage& other);
     Field* Add(const char* name, uint32 type);
     const Field* Find(const char* name, uint32 type, status_t* status) const;
+    // The accessors of every type: find the field, copy its value.
+    template <class T>
+    status_t AddValue(const char* name, uint32 type, const T& value);
+    template <class T>
+    status_t FindValue(const char* name, uint32 type, T* value) const;
 
     int32 count_ = 0;
     Field fields_[kMaxFields];

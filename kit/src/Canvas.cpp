@@ -189,8 +189,10 @@ void Canvas::Ellipse(double cx, double cy, double rx, double ry, const PixelRect
     int64_t px, py;
     if (!PixelOf(cx, px) || !PixelOf(cy, py) || std::isnan(rx) || std::isnan(ry))
         return;
-    const int64_t a = static_cast<int64_t>(std::min(std::fabs(rx), 65536.0) + 0.5);
-    const int64_t b = static_cast<int64_t>(std::min(std::fabs(ry), 65536.0) + 0.5);
+    // Rounded halves up, exactly: r + 0.5 would round 0.49999999999999994
+    // up to 1 in a double.
+    const int64_t a = std::llround(std::min(std::fabs(rx), 65536.0));
+    const int64_t b = std::llround(std::min(std::fabs(ry), 65536.0));
     if (a == 0 && b == 0) {
         Plot(px, py, clip, paint);
         return;

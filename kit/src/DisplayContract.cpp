@@ -54,7 +54,7 @@ bool DisplayedWindow::WaitStepped(Clock::time_point deadline) const { return sha
 
 bool DisplayedWindow::WaitIdle(Clock::time_point deadline) const { return shared_->port.WaitIdle(deadline); }
 
-bool DisplayedWindow::Changed() const { return shared_->changed.load(std::memory_order_relaxed); }
+bool DisplayedWindow::Changed() const { return shared_->changed.load(std::memory_order_seq_cst); }
 
 bool DisplayedWindow::CopyIfChanged(std::vector<uint32_t>* pixels, int32* width, int32* height) const
 {

@@ -112,11 +112,11 @@ void SetApplication(std::shared_ptr<LooperShared> app)
     process.app = std::move(app);
 }
 
-void AddWindow(std::shared_ptr<WindowShared> window)
+void AddWindow(const std::shared_ptr<WindowShared>& window)
 {
     ProcessState& process = Process();
     std::lock_guard lock(process.mutex);
-    process.windows.push_back(std::move(window));
+    process.windows.push_back(window);
 }
 
 void AdoptThread(std::thread thread)

@@ -26,7 +26,7 @@ Display& TheDisplay();
 double MessageRate();
 
 void SetApplication(std::shared_ptr<LooperShared> app);
-void AddWindow(std::shared_ptr<WindowShared> window);
+void AddWindow(const std::shared_ptr<WindowShared>& window);
 void AdoptThread(std::thread thread);
 
 // The status RequestExit() asked for, or 0.

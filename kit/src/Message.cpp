@@ -39,31 +39,37 @@ const BMessage::Field* BMessage::Find(const char* name, uint32 type, status_t* s
 }
 
 
-// The accessors of each type share one shape: find the field, copy its value.
-#define CURVES_MESSAGE_TYPE(Name, Type, Code)                                   \
-    status_t BMessage::Add##Name(const char* name, Type value)                  \
-    {                                                                           \
-        static_assert(sizeof(Type) <= sizeof(Field::data));                     \
-        Field* field = Add(name, Code);                                         \
-        if (field == nullptr)                                                   \
-            return B_NO_MEMORY;                                                 \
-        std::memcpy(field->data, &value, sizeof(Type));                         \
-        return B_OK;                                                            \
-    }                                                                           \
-    status_t BMessage::Find##Name(const char* name, Type* value) const          \
-    {                                                                           \
-        status_t status;                                                        \
-        const Field* field = Find(name, Code, &status);                         \
-        if (field != nullptr && value != nullptr)                               \
-            std::memcpy(static_cast<void*>(value), field->data, sizeof(Type));  \
-        return status;                                                          \
-    }
+template <class T>
+status_t BMessage::AddValue(const char* name, uint32 type, const T& value)
+{
+    static_assert(sizeof(T) <= sizeof(Field::data));
+    Field* field = Add(name, type);
+    if (field == nullptr)
+        return B_NO_MEMORY;
+    std::memcpy(field->data, &value, sizeof(T));
+    return B_OK;
+}
 
-CURVES_MESSAGE_TYPE(Int32, int32, B_INT32_TYPE)
-CURVES_MESSAGE_TYPE(Int64, int64, B_INT64_TYPE)
-CURVES_MESSAGE_TYPE(Float, float, B_FLOAT_TYPE)
-CURVES_MESSAGE_TYPE(Bool, bool, B_BOOL_TYPE)
-CURVES_MESSAGE_TYPE(Point, BPoint, B_POINT_TYPE)
-CURVES_MESSAGE_TYPE(Rect, BRect, B_RECT_TYPE)
+template <class T>
+status_t BMessage::FindValue(const char* name, uint32 type, T* value) const
+{
+    status_t status;
+    const Field* field = Find(name, type, &status);
+    if (field != nullptr && value != nullptr)
+        std::memcpy(static_cast<void*>(value), field->data, sizeof(T));
+    return status;
+}
 
-#undef CURVES_MESSAGE_TYPE
+status_t BMessage::AddInt32(const char* name, int32 value) { return AddValue(name, B_INT32_TYPE, value); }
+status_t BMessage::AddInt64(const char* name, int64 value) { return AddValue(name, B_INT64_TYPE, value); }
+status_t BMessage::AddFloat(const char* name, float value) { return AddValue(name, B_FLOAT_TYPE, value); }
+status_t BMessage::AddBool(const char* name, bool value) { return AddValue(name, B_BOOL_TYPE, value); }
+status_t BMessage::AddPoint(const char* name, BPoint value) { return AddValue(name, B_POINT_TYPE, value); }
+status_t BMessage::AddRect(const char* name, BRect value) { return AddValue(name, B_RECT_TYPE, value); }
+
+status_t BMessage::FindInt32(const char* name, int32* value) const { return FindValue(name, B_INT32_TYPE, value); }
+status_t BMessage::FindInt64(const char* name, int64* value) const { return FindValue(name, B_INT64_TYPE, value); }
+status_t BMessage::FindFloat(const char* name, float* value) const { return FindValue(name, B_FLOAT_TYPE, value); }
+status_t BMessage::FindBool(const char* name, bool* value) const { return FindValue(name, B_BOOL_TYPE, value); }
+status_t BMessage::FindPoint(const char* name, BPoint* value) const { return FindValue(name, B_POINT_TYPE, value); }
+status_t BMessage::FindRect(const char* name, BRect* value) const { return FindValue(name, B_RECT_TYPE, value); }

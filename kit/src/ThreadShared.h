@@ -77,10 +77,14 @@ struct WindowShared : LooperShared {
     // A window that stops with something drawn that the display has not
     // seen tells it, so that the display need not look for changes while
     // nothing happens.
+    // The flag is stored again, sequentially consistent, so that a display
+    // deciding whether to sleep sees it or is woken (SdlDisplay.cpp).
     void BeforeSleep() override
     {
-        if (wake_display && changed.load(std::memory_order_relaxed))
+        if (wake_display && changed.load(std::memory_order_relaxed)) {
+            changed.store(true, std::memory_order_seq_cst);
             wake_display();
+        }
     }
 };
 

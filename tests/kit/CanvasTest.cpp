@@ -380,6 +380,22 @@ TEST(Canvas, EllipseOutlineIsSymmetricAndHollow)
     EXPECT_FALSE(drawn.count({10, 10}));
 }
 
+// Radii round to the nearest whole pixel, halves up: a radius just below one
+// half is no radius, however the sum r + 0.5 would round in a double.
+TEST(Canvas, EllipseRadiiRoundToTheNearestPixel)
+{
+    auto drawn = [](double rx, double ry) {
+        Canvas canvas(20, 20, kWhite);
+        canvas.Ellipse(10, 10, rx, ry, canvas.Area(), kSolid);
+        return Painted(canvas);
+    };
+    EXPECT_EQ(drawn(0.49999999999999994, 3), drawn(0, 3));
+    EXPECT_EQ(drawn(3, -0.49999999999999994), drawn(3, 0));
+    EXPECT_EQ(drawn(0.5, 3), drawn(1, 3));
+    EXPECT_EQ(drawn(2.4999999999999996, 1), drawn(2, 1));
+    EXPECT_NE(drawn(0.5, 3), drawn(0, 3));
+}
+
 // --- Through a view -------------------------------------------------------
 
 // A view draws in its own coordinates, offset by its frame, and never

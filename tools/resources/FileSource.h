@@ -31,7 +31,7 @@ public:
     const struct stat& status() const { return status_; }
 
 private:
-    static constexpr std::size_t kWindow = 64 * 1024;
+    static constexpr std::size_t kWindow = std::size_t(64) * 1024;
 
     int fd_ = -1;
     struct stat status_ {};

@@ -56,7 +56,7 @@ bool Encode(png_structp png, png_infop info, int32_t width, int32_t height, cons
     png_write_info(png, info);
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* from = pixels + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x) {
+        for (size_t x = 0; x < size_t(width); ++x) {
             row[3 * x] = png_byte(from[x] >> 16);
             row[3 * x + 1] = png_byte(from[x] >> 8);
             row[3 * x + 2] = png_byte(from[x]);

@@ -263,12 +263,14 @@ private:
 
     // A window's thread, when it stops with something new drawn: only a
     // display that sleeps until something happens needs waking, since one
-    // that looks again at the next refresh will see it.  The fences pair
-    // with the display's in Run(), so that one of the two sees the other.
+    // that looks again at the next refresh will see it.  The window has
+    // just stored its `changed` flag in the single order of sequentially
+    // consistent operations (ThreadShared.h), and the display stores
+    // `looking_` and then loads the flags in the same order (Run()), so one
+    // of the two sees the other.
     void WakeForChange()
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!looking_.load(std::memory_order_relaxed))
+        if (!looking_.load(std::memory_order_seq_cst))
             Wake();
     }
 
@@ -329,8 +331,7 @@ private:
             if (presented || later)
                 timeout = std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(next_present - now).count()));
             if (timeout < 0 && !holding) {
-                looking_.store(false, std::memory_order_relaxed);
-                std::atomic_thread_fence(std::memory_order_seq_cst);
+                looking_.store(false, std::memory_order_seq_cst);
                 for (auto& window : windows_)
                     if (window->NeedsPresent())
                         timeout = 0;

@@ -154,9 +154,11 @@ void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<BMessage>* 
     for (const SDL_Rect& r : series_) {
         if (r.w <= 0 || r.h <= 0)
             continue;
+        // The canvas pixels the window units cover, whole.
+        const int left = r.x / scale_, top = r.y / scale_;
+        const int right = (r.x + r.w - 1) / scale_, bottom = (r.y + r.h - 1) / scale_;
         BMessage message(B_WINDOW_UPDATE);
-        message.AddRect("updateRect", BRect(float(r.x / scale_), float(r.y / scale_),
-                                            float((r.x + r.w - 1) / scale_), float((r.y + r.h - 1) / scale_)));
+        message.AddRect("updateRect", BRect(float(left), float(top), float(right), float(bottom)));
         updates->push_back(message);
     }
     series_.clear();
