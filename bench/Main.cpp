@@ -297,20 +297,30 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
            "press 30 40, release 75 75, wait idle; (wall time - start-up) / 10,552,838");
 
     // The same figure on both displays, timed by watching the window's
-    // thread from outside.
+    // thread from outside: the wall time the user waits from the press until
+    // the window is idle again, and the window thread's time on the CPU.
     const Result* watched_headless = results.Find("watched/dots_headless");
     const Result* watched_sdl = results.Find("watched/dots_sdl");
+    auto cpu = [](const Result* r) {
+        auto it = r ? r->counters.find("cpu_ns_per_step") : decltype(r->counters.end()){};
+        return r && it != r->counters.end() ? it->second : 0.0;
+    };
     table.Row("curve-dots: figure on the headless display, watched", ns(watched_headless),
               watched_headless ? "1.00" : "-",
-              watched_headless ? "press 30 40 from the script; the window thread's stretch of running, sampled "
-                                 "every 200 us from /proc; reference for the SDL display"
+              watched_headless ? "press 30 40 from the script; wall time from the window thread's first work on the "
+                                 "press to its last, sampled every 200 us from /proc; window thread on the CPU " +
+                                     Format("%.1f", cpu(watched_headless)) + " ns/step; reference for the SDL display"
                                : missing("watched/dots_headless"));
     std::string sdl_notes = missing("watched/dots_sdl");
     if (watched_sdl) {
         sdl_notes = "a real click at (30, 40) through xdotool; timed like the row above";
-        if (watched_headless)
-            sdl_notes += "; target <= 1.05: " +
-                         std::string(Verdict(watched_sdl->NsPerStep() <= 1.05 * watched_headless->NsPerStep()));
+        if (watched_headless) {
+            const double wall_ratio = watched_sdl->NsPerStep() / watched_headless->NsPerStep();
+            const double cpu_ratio = cpu(watched_headless) > 0 ? cpu(watched_sdl) / cpu(watched_headless) : 0;
+            sdl_notes += "; window thread on the CPU " + Format("%.1f", cpu(watched_sdl)) + " ns/step, " +
+                         Format("%.2f", cpu_ratio) + " x the headless one; target <= 1.05 for both: " +
+                         std::string(Verdict(wall_ratio <= 1.05 && cpu_ratio <= 1.05));
+        }
     }
     table.Row("curve-dots: figure on the SDL display under Xvfb, watched", ns(watched_sdl),
               ratio(watched_sdl, watched_headless), sdl_notes);

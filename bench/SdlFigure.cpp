@@ -1,10 +1,13 @@
 // A curve-dots figure on the SDL display under Xvfb against the same figure
 // on the headless display, timed the same way: by watching the window's
-// thread from outside.  Every 200 microseconds the driver reads each
-// thread's time on the CPU from /proc/PID/task/TID/schedstat; the figure is
-// the longest stretch in which one thread kept running, from the first
-// sample that saw it run to the last.  The press comes from the script on
-// the headless display and from a real click (xdotool) on the X server.
+// thread from outside, as a user waits for it.  Every 200 microseconds the
+// driver reads each thread's time on the CPU from
+// /proc/PID/task/TID/schedstat.  The window's thread is the one that works
+// most; the figure lasts from the first sample that saw it work on the
+// press to the last before it stayed quiet, pauses included (the display
+// takes the window's lock to present), and costs its time on the CPU in
+// between.  The press comes from the script on the headless display and from
+// a real click (xdotool) on the X server.
 #include "Bench.h"
 #include "Headless.h"
 #include "Programs.h"
@@ -40,27 +43,28 @@ std::optional<uint64_t> CpuNanoseconds(pid_t pid, const std::string& tid)
     return std::nullopt;
 }
 
-struct Stretch {
-    double seconds = 0;
+struct Watched {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds on the CPU
     std::string error;
 };
 
-// Watches the threads of `process` until one has run for a stretch and then
-// stayed quiet for kQuiet, or the process has ended; the longest stretch's
-// length in seconds, or an error.
-Stretch WatchBusiestStretch(curves::test::Process& process)
+// Watches the threads of `process` from now on until the busiest of them
+// has worked for more than a tenth of a second and then stayed quiet for
+// kQuiet, or the process has ended.
+Watched WatchFigure(curves::test::Process& process)
 {
     const pid_t pid = process.Pid();
     struct Track {
+        uint64_t start = 0;  // on the CPU when the watch began
         uint64_t cpu = 0;
-        std::optional<Clock::time_point> first, last;  // of the current stretch
+        std::optional<Clock::time_point> first, last;  // of its work since
     };
     std::map<std::string, Track> tracks;
-    double longest = 0;
     const auto deadline = Clock::now() + kPatience;
+    bool started = false;
     for (;;) {
         const auto now = Clock::now();
-        bool done = false;
         DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
         if (dir == nullptr)
             break;  // the process has ended and been reaped
@@ -70,37 +74,41 @@ Stretch WatchBusiestStretch(curves::test::Process& process)
             const auto cpu = CpuNanoseconds(pid, entry->d_name);
             if (!cpu)
                 continue;
-            Track& t = tracks[entry->d_name];
+            auto [at, added] = tracks.try_emplace(entry->d_name);
+            Track& t = at->second;
+            if (added)
+                t.start = t.cpu = started ? 0 : *cpu;
             if (*cpu != t.cpu) {
                 if (!t.first)
                     t.first = now;
                 t.last = now;
-            } else if (t.last && now - *t.last > kQuiet) {
-                const double seconds = std::chrono::duration<double>(*t.last - *t.first).count();
-                longest = std::max(longest, seconds);
-                t.first.reset();
-                t.last.reset();
-                // A figure takes a good part of a second; start-up does not.
-                done = done || longest > 0.1;
+                t.cpu = *cpu;
             }
-            t.cpu = *cpu;
         }
         closedir(dir);
-        if (done)
-            break;
-        if (now > deadline)
-            return {0, "no thread ran for a whole figure within 20 s"};
-        if (process.Ended()) {
-            for (const auto& [tid, t] : tracks)
-                if (t.first)
-                    longest = std::max(longest, std::chrono::duration<double>(*t.last - *t.first).count());
-            break;
+        started = true;
+        const Track* busiest = nullptr;
+        for (const auto& [tid, t] : tracks)
+            if (busiest == nullptr || t.cpu - t.start > busiest->cpu - busiest->start)
+                busiest = &t;
+        const bool worked = busiest != nullptr && busiest->cpu - busiest->start > 100'000'000u;
+        if ((worked && now - *busiest->last > kQuiet) || process.Ended()) {
+            if (!worked)
+                return {0, 0, "the program ended before it drew a figure"};
+            return {std::chrono::duration<double>(*busiest->last - *busiest->first).count(),
+                    double(busiest->cpu - busiest->start) / 1e9, ""};
         }
+        if (now > deadline)
+            return {0, 0, "no thread worked through a whole figure within 20 s"};
         std::this_thread::sleep_for(kSample);
     }
-    if (longest <= 0.1)
-        return {0, "the program ended before it drew a figure"};
-    return {longest, ""};
+    return {0, 0, "the program ended before it drew a figure"};
+}
+
+void Report(benchmark::State& state, const Watched& watched)
+{
+    state.SetIterationTime(watched.wall);
+    state.counters["cpu_ns_per_step"] = watched.cpu * 1e9 / double(kFigureSteps);
 }
 
 // Xvfb on a display number of its own, for the whole run.
@@ -184,23 +192,26 @@ void OnSdl(benchmark::State& state)
             break;
         }
         const std::string window = FindWindow(display, program, "Vell 2", &error);
-        Stretch stretch;
+        Watched watched;
         if (error.empty()) {
-            error = Failure("xdotool mousemove",
-                            curves::test::RunChild(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40",
-                                                           "click", "1"},
-                                                          {{"DISPLAY", display}})));
-            if (error.empty())
-                stretch = WatchBusiestStretch(program);
+            // The click comes from another process while this one watches.
+            curves::test::Process click;
+            if (click.Start(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40", "click", "1"},
+                                        {{"DISPLAY", display}}),
+                            &error)) {
+                watched = WatchFigure(program);
+                click.Wait(kPatience);
+                error = Failure("xdotool mousemove", click.Result());
+            }
         }
         program.Kill();
         if (error.empty())
-            error = stretch.error;
+            error = watched.error;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
         }
-        state.SetIterationTime(stretch.seconds);
+        Report(state, watched);
     }
     CountSteps(state, double(kFigureSteps));
 }
@@ -217,15 +228,15 @@ void OnHeadless(benchmark::State& state)
             state.SkipWithError(error.c_str());
             break;
         }
-        Stretch stretch = WatchBusiestStretch(program);
+        Watched watched = WatchFigure(program);
         program.Wait(std::chrono::seconds(600));
-        if (stretch.error.empty())
-            stretch.error = Failure("curve-dots", program.Result());
-        if (!stretch.error.empty()) {
-            state.SkipWithError(stretch.error.c_str());
+        if (watched.error.empty())
+            watched.error = Failure("curve-dots", program.Result());
+        if (!watched.error.empty()) {
+            state.SkipWithError(watched.error.c_str());
             break;
         }
-        state.SetIterationTime(stretch.seconds);
+        Report(state, watched);
     }
     CountSteps(state, double(kFigureSteps));
 }
