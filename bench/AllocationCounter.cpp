@@ -108,8 +108,7 @@ __attribute__((destructor)) void Report()
     const int n = std::min(used.load(), kSlots);
     for (int i = 0; i < n; ++i) {
         char line[64];
-        const int len = std::snprintf(line, sizeof line, "%llu %llu\n",
-                                      (unsigned long long)slots[i].allocations.load(),
+        const int len = std::snprintf(line, sizeof line, "%llu %llu\n", (unsigned long long)slots[i].allocations.load(),
                                       (unsigned long long)slots[i].cpu_ns.load());
         [[maybe_unused]] ssize_t w = write(fd, line, size_t(len));
     }

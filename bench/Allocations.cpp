@@ -16,8 +16,8 @@ constexpr int kSweepBatch = 10;
 
 // The allocations of the thread that used the most CPU time, which is the
 // window's: every step runs there.
-bool BusyThread(const std::string& program, const std::string& name, const std::string& script,
-                uint64_t* allocations, long* peak_kb, std::string* error)
+bool BusyThread(const std::string& program, const std::string& name, const std::string& script, uint64_t* allocations,
+                long* peak_kb, std::string* error)
 {
     const std::string report = ScratchFile(name + ".allocs");
     const Exit run = RunProgram(program, WriteScratch(name + ".script", script),
@@ -88,8 +88,8 @@ AllocationCount CountLinesAllocations()
 AllocationCount CountSweepAllocations()
 {
     const std::string sweep = "press 37 80\nwait idle 600\n";
-    return Count("curve-sweep", "ten more sweeps", Repeat(sweep, kSweepBatch) + "close\n", Repeat(sweep, 2 * kSweepBatch) + "close\n",
-                 uint64_t(kSweepBatch) * kSweepSteps);
+    return Count("curve-sweep", "ten more sweeps", Repeat(sweep, kSweepBatch) + "close\n",
+                 Repeat(sweep, 2 * kSweepBatch) + "close\n", uint64_t(kSweepBatch) * kSweepSteps);
 }
 
 }  // namespace bench

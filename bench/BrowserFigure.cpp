@@ -22,8 +22,8 @@ void InBrowser(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        curves::test::Launch launch =
-            ChildLaunch({"node", CURVES_SOURCE_DIR "/bench/web/figure.mjs", CURVES_WEB_SITE, CURVES_WEB_MODULES});
+        curves::test::Launch launch = ChildLaunch(
+            {"node", CURVES_SOURCE_DIR "/bench/web/figure.mjs", CURVES_WEB_SITE, CURVES_WEB_MODULES});
         launch.out = curves::test::Stream::kCapture;
         launch.limit = 300;
         const Exit run = curves::test::RunChild(launch);

@@ -14,8 +14,8 @@ namespace {
 // Presses per run of curve-sweep, each waited for.
 constexpr int kSweepPresses = 100;
 
-void TimeRuns(benchmark::State& state, const std::string& program, const std::string& name,
-            const std::string& script, double steps)
+void TimeRuns(benchmark::State& state, const std::string& program, const std::string& name, const std::string& script,
+              double steps)
 {
     // The child inherits the CPU.
     const Pinned pinned;
@@ -50,8 +50,7 @@ void Dots(benchmark::State& state)
 }
 void Lines(benchmark::State& state)
 {
-    TimeRuns(state, "curve-lines", "lines", "press 30 40\nrelease 75 75\nwait idle 600\nclose\n",
-           double(kFigureSteps));
+    TimeRuns(state, "curve-lines", "lines", "press 30 40\nrelease 75 75\nwait idle 600\nclose\n", double(kFigureSteps));
 }
 
 }  // namespace

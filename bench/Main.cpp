@@ -13,7 +13,6 @@
 
 #include <Application.h>
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -138,7 +137,8 @@ double MeanLineLength()
             return;
         const curves::Point a = curves::CurvePoint(t, f.kx, f.ky, f.w, f.h);
         const curves::Point b = curves::InnerCurvePoint(t, f.ix, f.iy, f.w, f.h);
-        pixels += double(std::max(std::llabs(PixelOf(a.x) - PixelOf(b.x)), std::llabs(PixelOf(a.y) - PixelOf(b.y))) + 1);
+        pixels += double(std::max(std::llabs(PixelOf(a.x) - PixelOf(b.x)), std::llabs(PixelOf(a.y) - PixelOf(b.y))) +
+                         1);
         ++lines;
     });
     return pixels / double(lines);
@@ -181,9 +181,10 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     };
     auto missing = [&](const std::string& name) { return results.ErrorOf(name); };
 
-    table.Row("bare dots step", ns(dots), dots ? "1.00" : "-",
-              dots ? "reference: NextParameter, CurvePoint, DotColor, one pixel into a 151 x 151 buffer; slices of the figure"
-                   : missing("ref/dots_step"));
+    table.Row(
+        "bare dots step", ns(dots), dots ? "1.00" : "-",
+        dots ? "reference: NextParameter, CurvePoint, DotColor, one pixel into a 151 x 151 buffer; slices of the figure"
+             : missing("ref/dots_step"));
     table.Row("bare lines step", ns(lines), lines ? "1.00" : "-",
               lines ? "reference: NextParameter, CurvePoint, InnerCurvePoint, LineColor, textbook Bresenham with a "
                       "bounds test per pixel; mean line " +
@@ -214,7 +215,8 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     }
     const Result* kit_dots = results.Find("kit/dots_chain");
     table.Row("kit: dots chain, one step per message (BWindow + BView, StrokeEllipse)", ns(kit_dots),
-              ratio(kit_dots, dots), kit_dots ? "ratio to the bare dots step; slices of the figure" : missing("kit/dots_chain"));
+              ratio(kit_dots, dots),
+              kit_dots ? "ratio to the bare dots step; slices of the figure" : missing("kit/dots_chain"));
     const Result* kit_lines = results.Find("kit/lines_chain");
     table.Row("kit: lines chain, one step per message (BWindow + BView, StrokeLine)", ns(kit_lines),
               ratio(kit_lines, lines),
@@ -229,10 +231,10 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     std::string stream_notes = missing("kit/stream");
     if (stream) {
         const auto refused = stream->counters.find("refused");
-        stream_notes = Format("ns per message posted from another thread; %.1f M messages/s", 1e3 / stream->NsPerStep());
+        stream_notes = Format("ns per message posted from another thread; %.1f M messages/s",
+                              1e3 / stream->NsPerStep());
         if (refused != stream->counters.end())
-            stream_notes += Format("; %.0f posts refused by the full queue and retried per iteration",
-                                   refused->second);
+            stream_notes += Format("; %.0f posts refused by the full queue and retried per iteration", refused->second);
     }
     table.Row("kit: stream from another thread into a looper", ns(stream), "-", stream_notes);
 
@@ -269,8 +271,8 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
                 return Format("; peak resident memory (VmHWM) %.1f MiB", double(a.peak_kb) / 1024.0);
         return std::string();
     };
-    auto figure = [&](const char* name, const char* program, const char* what, const Result* ref,
-                      const char* ref_name, double target, const std::string& extra) {
+    auto figure = [&](const char* name, const char* program, const char* what, const Result* ref, const char* ref_name,
+                      double target, const std::string& extra) {
         const Result* r = results.Find(name);
         if (!r) {
             table.Row(what, "-", "-", missing(name));

@@ -123,8 +123,8 @@ public:
             *error = error_;
             return name_;
         }
-        curves::test::Launch launch =
-            ChildLaunch({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        curves::test::Launch launch = ChildLaunch(
+            {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         launch.out = curves::test::Stream::kCapture;
         if (!server_.Start(launch, &error_)) {
         } else if (!server_.WaitForOutput("\n", 10s)) {
@@ -154,8 +154,8 @@ std::string FindWindow(const std::string& display, curves::test::Process& progra
 {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
-        curves::test::Launch search =
-            ChildLaunch({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, {{"DISPLAY", display}});
+        curves::test::Launch search = ChildLaunch({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                                                  {{"DISPLAY", display}});
         search.out = curves::test::Stream::kCapture;
         search.limit = 5;
         const Exit found = curves::test::RunChild(search);

@@ -16,8 +16,7 @@ public:
 
 class SWin final : public BWindow {
 public:
-    explicit SWin(BRect frame)
-        : BWindow(frame, "Vell 2.1", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
+    explicit SWin(BRect frame) : BWindow(frame, "Vell 2.1", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
     {
         shell::AttachNewView(this, aView);
     }

@@ -20,7 +20,10 @@ struct rgb_color {
 struct pattern {
     uint8 data[8];
 
-    constexpr bool operator==(const pattern& o) const { return std::bit_cast<uint64>(*this) == std::bit_cast<uint64>(o); }
+    constexpr bool operator==(const pattern& o) const
+    {
+        return std::bit_cast<uint64>(*this) == std::bit_cast<uint64>(o);
+    }
 };
 
 inline constexpr pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};

@@ -17,7 +17,7 @@ class BWindow;
 namespace kit {
 struct WindowShared;
 struct PixelRect;
-}
+}  // namespace kit
 
 class BView : public BHandler {
 public:

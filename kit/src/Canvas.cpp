@@ -136,8 +136,7 @@ void Canvas::SolidLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t 
 // The general case: only the stretch of the major axis that lies inside the
 // clip is walked, starting from the minor position the line has there, and
 // each pixel is tested against the clip.
-void Canvas::ClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PixelRect& clip,
-                         const Paint& paint)
+void Canvas::ClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PixelRect& clip, const Paint& paint)
 {
     const int64_t dx = std::abs(x1 - x0);
     const int64_t dy = std::abs(y1 - y0);

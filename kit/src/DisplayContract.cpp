@@ -77,8 +77,8 @@ bool DisplayedWindow::ReadCanvas(
 {
     WindowShared& shared = *shared_;
     shared.lock.Lock();
-    const bool read_it =
-        shared.window != nullptr && read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
+    const bool read_it = shared.window != nullptr &&
+                         read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
     shared.lock.Unlock();
     return read_it;
 }

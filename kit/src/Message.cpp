@@ -38,7 +38,6 @@ const BMessage::Field* BMessage::Find(const char* name, uint32 type, status_t* s
     return nullptr;
 }
 
-
 template <class T>
 status_t BMessage::AddValue(const char* name, uint32 type, const T& value)
 {

@@ -329,8 +329,7 @@ status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
     }
     input_.fetch_add(1);
     lock.unlock();
-    const status_t status =
-        PostRemote(message.what, &message, kSystemBit | kInputBit | (merges ? kMergesBit : 0));
+    const status_t status = PostRemote(message.what, &message, kSystemBit | kInputBit | (merges ? kMergesBit : 0));
     if (status != B_OK)
         input_.fetch_sub(1);
     return status;
@@ -360,9 +359,8 @@ void Port::Step(uint64_t count)
 bool Port::WaitStepped(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_until(lock, deadline, [this] {
-        return closed_ || (sleeping_ && !attention_.RemotePosts() && steps_left_ == 0);
-    });
+    return idle_.wait_until(lock, deadline,
+                            [this] { return closed_ || (sleeping_ && !attention_.RemotePosts() && steps_left_ == 0); });
 }
 
 double Port::Rate() const
@@ -374,9 +372,8 @@ double Port::Rate() const
 bool Port::WaitIdle(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_until(lock, deadline, [this] {
-        return closed_ || (sleeping_ && !holding_ && !attention_.RemotePosts());
-    });
+    return idle_.wait_until(lock, deadline,
+                            [this] { return closed_ || (sleeping_ && !holding_ && !attention_.RemotePosts()); });
 }
 
 void Port::Close()

@@ -171,8 +171,8 @@ private:
     // mark what kind of message it is.
     static constexpr uint32 kNoSlot = 0;
     static constexpr uint32 kSystemBit = 0x80000000;
-    static constexpr uint32 kInputBit = 0x40000000;  // with kSystemBit
-    static constexpr uint32 kMergesBit = 0x20000000;  // in remote_ only
+    static constexpr uint32 kInputBit = 0x40000000;    // with kSystemBit
+    static constexpr uint32 kMergesBit = 0x20000000;   // in remote_ only
     static constexpr uint32 kControlBit = 0x10000000;  // a change of pace, with kSystemBit
     static constexpr uint32 kKindBits = kSystemBit | kInputBit | kMergesBit | kControlBit;
     // The code of a change of pace; the port takes it itself.
@@ -272,8 +272,8 @@ private:
     bool sleeping_ = false;
     bool holding_ = false;  // the looper sleeps with program messages held
     bool closed_ = false;
-    std::condition_variable room_;   // input posts waiting for room
-    std::atomic<uint32> input_{0};   // input messages waiting, in both queues
+    std::condition_variable room_;  // input posts waiting for room
+    std::atomic<uint32> input_{0};  // input messages waiting, in both queues
     std::atomic<int> input_waiters_{0};
     double rate_ = 0;          // as last set
     uint64_t steps_left_ = 0;  // as the looper left them when it slept

@@ -91,7 +91,7 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
         shared_->recorder->Line(HighColor(), start, end);
     const double ox = frame_.left, oy = frame_.top;
     shared_->canvas.Line(double(start.x) + ox, double(start.y) + oy, double(end.x) + ox, double(end.y) + oy, ClipRect(),
-                       kit::Paint{high_pixel_, kit::PackColour(low_), p});
+                         kit::Paint{high_pixel_, kit::PackColour(low_), p});
     MarkCanvasChanged();
 }
 
@@ -101,7 +101,6 @@ void BView::FillRect(BRect rect, pattern p)
         return;
     const BRect in_window(rect.left + frame_.left, rect.top + frame_.top, rect.right + frame_.left,
                           rect.bottom + frame_.top);
-    shared_->canvas.Fill(kit::PixelsInside(in_window) & ClipRect(),
-                       kit::Paint{high_pixel_, kit::PackColour(low_), p});
+    shared_->canvas.Fill(kit::PixelsInside(in_window) & ClipRect(), kit::Paint{high_pixel_, kit::PackColour(low_), p});
     MarkCanvasChanged();
 }

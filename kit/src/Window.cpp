@@ -25,8 +25,7 @@ std::string Hex(uint32 v)
 std::string Edges(BRect r)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right),
-                  double(r.bottom));
+    std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right), double(r.bottom));
     return text;
 }
 
@@ -38,9 +37,9 @@ int32_t PixelsAlong(float extent) { return static_cast<int32_t>(std::floor(Clamp
 }  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-    : BLooper(title, std::make_shared<kit::WindowShared>(kQueueCapacity, PixelsAlong(frame.Width()),
-                                                          PixelsAlong(frame.Height()), title ? title : "", frame,
-                                                          flags)),
+    : BLooper(title,
+              std::make_shared<kit::WindowShared>(kQueueCapacity, PixelsAlong(frame.Width()),
+                                                  PixelsAlong(frame.Height()), title ? title : "", frame, flags)),
       frame_(frame), bounds_(0.0f, 0.0f, frame.Width(), frame.Height()), type_(type), flags_(flags),
       workspace_(workspace)
 {
@@ -268,8 +267,7 @@ std::string kit::DescribeWindow(const BWindow& window)
         const BView* view = window.ChildAt(n);
         text += "view " + std::to_string(n + 1) + " name " +
                 (view->Name() ? "\"" + std::string(view->Name()) + "\"" : std::string("(null)")) + " frame " +
-                Edges(view->Frame()) + " resizing " + Hex(view->ResizingMode()) + " flags " + Hex(view->Flags()) +
-                "\n";
+                Edges(view->Frame()) + " resizing " + Hex(view->ResizingMode()) + " flags " + Hex(view->Flags()) + "\n";
     }
     return text;
 }

@@ -13,7 +13,8 @@ namespace curves::test {
 namespace {
 
 template <class A>
-class Colours : public testing::Test {};
+class Colours : public testing::Test {
+};
 TYPED_TEST_SUITE(Colours, WideFormats);
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -27,22 +28,22 @@ TYPED_TEST(Colours, ChannelIsTheLowByteOfTheTruncatedQuotient)
         int channel;
     };
     const Row rows[] = {
-        {0, 0, 0},                  // 0/0 is not a number
-        {150, 150, 255},            // on the extent
-        {75, 150, 127},             // 127.5, not rounded to nearest
-        {254.99995f, 255, 254},     // 254.99995..., not rounded up
-        {-0.5f, -1, 127},           // negative extents: as for positive ones
+        {0, 0, 0},               // 0/0 is not a number
+        {150, 150, 255},         // on the extent
+        {75, 150, 127},          // 127.5, not rounded to nearest
+        {254.99995f, 255, 254},  // 254.99995..., not rounded up
+        {-0.5f, -1, 127},        // negative extents: as for positive ones
         {-1, -1, 255},
         {-75, -150, 127},
-        {-1, 150, 255},             // -1.7 truncates toward zero to -1
-        {-0.5f, 150, 0},            // -0.85 to 0, not -1
-        {300, 255, 44},             // 300: wraps, not clamped
-        {-300, 255, 212},           // -300 modulo 256
-        {16777215, 0.5f, 2},        // 8556379650, beyond 32 bits, keeps its low byte
-        {1, 0, 0},                  // +infinity gives -2^63, not a saturated 2^63 - 1
-        {-1, 0, 0},                 // -infinity
-        {0x1p63f, 255, 0},          // 2^63 does not fit
-        {-0x1p63f, 255, 0},         // -2^63 does
+        {-1, 150, 255},       // -1.7 truncates toward zero to -1
+        {-0.5f, 150, 0},      // -0.85 to 0, not -1
+        {300, 255, 44},       // 300: wraps, not clamped
+        {-300, 255, 212},     // -300 modulo 256
+        {16777215, 0.5f, 2},  // 8556379650, beyond 32 bits, keeps its low byte
+        {1, 0, 0},            // +infinity gives -2^63, not a saturated 2^63 - 1
+        {-1, 0, 0},           // -infinity
+        {0x1p63f, 255, 0},    // 2^63 does not fit
+        {-0x1p63f, 255, 0},   // -2^63 does
         {1e30f, 1, 0},
         {kInf, 150, 0},
         {kNaN, 150, 0},
@@ -81,15 +82,12 @@ TYPED_TEST(Colours, DotGreenIsTheTruncatedSumOfTheFrequencies)
         int green;
     };
     const Row rows[] = {
-        {30, 40, 70},
-        {200, 100, 44},          // 300 modulo 256
-        {30.5f, 40.75f, 71},     // 71.25 truncated
-        {-1, 0, 255},
-        {-30.5f, 0, 226},        // -30, not -31
-        {16777216, 1, 1},        // a binary32 sum would round to 16777216
-        {0x1p62f, 0x1p62f, 0},   // 2^63 does not fit
-        {kInf, 0, 0},
-        {kNaN, 0, 0},
+        {30, 40, 70},          {200, 100, 44},    // 300 modulo 256
+        {30.5f, 40.75f, 71},                      // 71.25 truncated
+        {-1, 0, 255},          {-30.5f, 0, 226},  // -30, not -31
+        {16777216, 1, 1},                         // a binary32 sum would round to 16777216
+        {0x1p62f, 0x1p62f, 0},                    // 2^63 does not fit
+        {kInf, 0, 0},          {kNaN, 0, 0},
     };
     for (const Row& r : rows) {
         const Colour c = TypeParam::DotColor({75, 150}, 150, 150, r.kx, r.ky);
@@ -109,7 +107,7 @@ TYPED_TEST(Colours, SweepGreenIsTheLowByteOfThe32BitSum)
         int green;
     };
     const Row rows[] = {
-        {150, 150, 44}, {-1, 0, 255},   {-100, -100, 56},   {kMax, 1, 0},
+        {150, 150, 44},    {-1, 0, 255},    {-100, -100, 56}, {kMax, 1, 0},
         {kMax, kMax, 254}, {kMin, -1, 255}, {kMin, kMin, 0},
     };
     for (const Row& r : rows) {

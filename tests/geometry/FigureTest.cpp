@@ -35,8 +35,8 @@ std::vector<float> FigureTimes()
     ForEachSweepValue<A>([&](float t) { times.push_back(t); });
     const Stage late = AnimationStageAt<A>(99000);
     times.push_back(late.t);
-    ForEachAnimationStep<A>({late.step + 1, late.step + 19999}, [&](std::uint64_t, float t) { times.push_back(t); },
-                            late);
+    ForEachAnimationStep<A>(
+        {late.step + 1, late.step + 19999}, [&](std::uint64_t, float t) { times.push_back(t); }, late);
     return times;
 }
 
@@ -106,9 +106,8 @@ class FormatComparison {
 public:
     FormatComparison(float w, float h) : stepX_(StepAt(w)), stepY_(StepAt(h)) {}
 
-    void Add(float tDouble, float tLong, std::initializer_list<Point> fromDouble,
-             std::initializer_list<Point> fromLong, std::initializer_list<Colour> colourDouble,
-             std::initializer_list<Colour> colourLong)
+    void Add(float tDouble, float tLong, std::initializer_list<Point> fromDouble, std::initializer_list<Point> fromLong,
+             std::initializer_list<Colour> colourDouble, std::initializer_list<Colour> colourLong)
     {
         ++samples_;
         if (Bits(tDouble) != Bits(tLong))
@@ -121,8 +120,7 @@ public:
         }
         for (auto d = colourDouble.begin(), l = colourLong.begin(); d != colourDouble.end(); ++d, ++l) {
             if (same ? !(*d == *l) : !ChannelsWithinOne(*d, *l))
-                return Fault(same ? "same points, different colours" : "channels part by more than one",
-                             tDouble);
+                return Fault(same ? "same points, different colours" : "channels part by more than one", tDouble);
         }
         if (!same)
             ++parted_;
@@ -133,8 +131,8 @@ public:
         // A format that narrowed an intermediate to 32 bits would part in most samples.
         if (faults_ == 0 && parted_ * 100 <= samples_)
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << faults_ << " faults, first: " << first_ << "; " << parted_ << " of "
-                                           << samples_ << " samples part";
+        return testing::AssertionFailure()
+               << faults_ << " faults, first: " << first_ << "; " << parted_ << " of " << samples_ << " samples part";
     }
 
 private:
@@ -194,13 +192,16 @@ TEST(WideFormats, AgreeOverWholeSweeps)
 void CompareAnimation(float kx, float ky, Stage from, std::uint64_t steps, FormatComparison& out)
 {
     float tl = from.t;
-    ForEachAnimationStep<D>({from.step + 1, from.step + steps}, [&](std::uint64_t, float td) {
-        tl = L::NextParameter(tl);
-        const Point od = D::CurvePoint(td, kx, ky, kW, kH), ol = L::CurvePoint(tl, kx, ky, kW, kH);
-        const Point id = D::InnerCurvePoint(td, kx, ky, kW, kH), il = L::InnerCurvePoint(tl, kx, ky, kW, kH);
-        out.Add(td, tl, {od, id}, {ol, il}, {D::DotColor(od, kW, kH, kx, ky), D::LineColor(od, id, kW, kH)},
-                {L::DotColor(ol, kW, kH, kx, ky), L::LineColor(ol, il, kW, kH)});
-    }, from);
+    ForEachAnimationStep<D>(
+        {from.step + 1, from.step + steps},
+        [&](std::uint64_t, float td) {
+            tl = L::NextParameter(tl);
+            const Point od = D::CurvePoint(td, kx, ky, kW, kH), ol = L::CurvePoint(tl, kx, ky, kW, kH);
+            const Point id = D::InnerCurvePoint(td, kx, ky, kW, kH), il = L::InnerCurvePoint(tl, kx, ky, kW, kH);
+            out.Add(td, tl, {od, id}, {ol, il}, {D::DotColor(od, kW, kH, kx, ky), D::LineColor(od, id, kW, kH)},
+                    {L::DotColor(ol, kW, kH, kx, ky), L::LineColor(ol, il, kW, kH)});
+        },
+        from);
 }
 
 TEST(WideFormats, AgreeOverLongStretchesOfAnimations)

@@ -9,8 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <iomanip>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace curves::test {
@@ -61,8 +61,8 @@ inline testing::AssertionResult SamePoint(const char* actualText, const char* ex
 {
     if (Bits(actual.x) == Bits(expected.x) && Bits(actual.y) == Bits(expected.y))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << actualText << " is (" << Describe(actual.x) << ", "
-                                       << Describe(actual.y) << ")\n"
+    return testing::AssertionFailure() << actualText << " is (" << Describe(actual.x) << ", " << Describe(actual.y)
+                                       << ")\n"
                                        << expectedText << " is (" << Describe(expected.x) << ", "
                                        << Describe(expected.y) << ")";
 }

@@ -11,7 +11,8 @@ namespace curves::test {
 namespace {
 
 template <class A>
-class Parameter : public testing::Test {};
+class Parameter : public testing::Test {
+};
 TYPED_TEST_SUITE(Parameter, WideFormats);
 
 TYPED_TEST(Parameter, FirstStepsFromZero)
@@ -73,9 +74,8 @@ TYPED_TEST(Parameter, StepFollowsTheBinary32Grid)
         double step;
     };
     const Range ranges[] = {
-        {0x1p7f, 0x1p8f, 0.0099945068359375}, {0x1p8f, 0x1p12f, 0.010009765625},
-        {0x1p12f, 0x1p15f, 0.009765625},      {0x1p15f, 0x1p16f, 0.01171875},
-        {0x1p16f, 100000, 0.0078125},
+        {0x1p7f, 0x1p8f, 0.0099945068359375}, {0x1p8f, 0x1p12f, 0.010009765625}, {0x1p12f, 0x1p15f, 0.009765625},
+        {0x1p15f, 0x1p16f, 0.01171875},       {0x1p16f, 100000, 0.0078125},
     };
     for (const Range& r : ranges) {
         // The start and an inner value of every binade in the range, and one

@@ -129,10 +129,10 @@ fs::path WindowIconOf(const std::string& program)
 
 fs::path SvgIconOf(const std::string& program) { return fs::path(CURVES_SVG_ICONS) / (program + ".svg"); }
 
-#define SKIP_WITHOUT_RSVG()                                                              \
-    do {                                                                                 \
-        if (!InPath("rsvg-convert"))                                                     \
-            GTEST_SKIP() << "rsvg-convert is not installed (make test installs it)";     \
+#define SKIP_WITHOUT_RSVG()                                                          \
+    do {                                                                             \
+        if (!InPath("rsvg-convert"))                                                 \
+            GTEST_SKIP() << "rsvg-convert is not installed (make test installs it)"; \
     } while (false)
 
 class WindowIcon : public testing::TestWithParam<std::string> {
@@ -214,9 +214,15 @@ TEST(CurvesIcon, RefusesAMalformedCommandLine)
     const std::string png = (scratch / "icon.png").string();
     const std::string svg = (scratch / "icon.svg").string();
     const std::vector<std::vector<std::string>> lines = {
-        {"curve-dots", png, "15"},  {"curve-dots", png, "513"},  {"curve-dots", png, "64px"},
-        {"curve-dots", png, ""},    {"curve-dots", svg, "64"},   {"curve-dots", (scratch / "icon.gif").string()},
-        {"curve-paint", png},       {"curve-dots"},              {"curve-dots", png, "64", "64"},
+        {"curve-dots", png, "15"},
+        {"curve-dots", png, "513"},
+        {"curve-dots", png, "64px"},
+        {"curve-dots", png, ""},
+        {"curve-dots", svg, "64"},
+        {"curve-dots", (scratch / "icon.gif").string()},
+        {"curve-paint", png},
+        {"curve-dots"},
+        {"curve-dots", png, "64", "64"},
     };
     for (const auto& line : lines) {
         std::vector<std::string> args = {CURVES_ICON_TOOL};

@@ -43,10 +43,7 @@ namespace {
 // Test cases print as their names.
 template <class T>
     requires requires(const T& t) { t.name; }
-void PrintTo(const T& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 constexpr uint32 kTick = 'TICK';
 constexpr uint32 kHold = 'HOLD';
@@ -156,8 +153,7 @@ TEST_P(AllocationTest, SteadyStreamAllocatesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Posting, AllocationTest,
                          testing::Values(Case{"SelfCodeOnly", true, false}, Case{"SelfWithFields", true, true},
-                                         Case{"ForeignCodeOnly", false, false},
-                                         Case{"ForeignWithFields", false, true}),
+                                         Case{"ForeignCodeOnly", false, false}, Case{"ForeignWithFields", false, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // The counter counts: a test that cannot fail is no test.

@@ -38,10 +38,7 @@ const kit::Paint kSolid{kInk, kLow, B_SOLID_HIGH};
 // Test cases print as their names.
 template <class T>
     requires requires(const T& t) { t.name; }
-void PrintTo(const T& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 using Pixels = std::set<std::pair<int64_t, int64_t>>;
 
@@ -65,10 +62,7 @@ Pixels Within(const Pixels& pixels, const PixelRect& clip)
 }
 
 // The pixel of a coordinate by the rule, with the clamp Canvas.h documents.
-int64_t PixelOf(double v)
-{
-    return static_cast<int64_t>(std::floor(std::clamp(v + 0.5, -536870912.0, 536870912.0)));
-}
+int64_t PixelOf(double v) { return static_cast<int64_t>(std::floor(std::clamp(v + 0.5, -536870912.0, 536870912.0))); }
 
 // The line from pixel (ax, ay) to pixel (bx, by) by the rule, inside `clip`.
 // It visits only the major positions that lie in the clip, so ends far away
@@ -145,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Canvas, PointTest,
                          testing::Values(PointCase{0.49999997f, 0},  // 0.49999997f + 0.5f would round to 1
                                          PointCase{0.5f, 1}, PointCase{-0.5f, 0}, PointCase{1.5f, 2},
                                          PointCase{2.5f, 3},  // halves go up, not to even
-                                         PointCase{149.5f, 150}, PointCase{150.49f, 150},
-                                         PointCase{-0.50000006f, -1}, PointCase{150.5f, 151},
+                                         PointCase{149.5f, 150}, PointCase{150.49f, 150}, PointCase{-0.50000006f, -1},
+                                         PointCase{150.5f, 151},
                                          // The largest double below a half: v + 0.5 would round to 1.
                                          PointCase{0.49999999999999994, 0}, PointCase{1.4999999999999998, 1}),
                          [](const testing::TestParamInfo<PointCase>& info) {
@@ -160,8 +154,14 @@ TEST(Canvas, PointsOffTheClipOrNotNumbersDrawNothing)
 {
     Canvas canvas(20, 20, kWhite);
     const PixelRect clip{5, 5, 14, 14};
-    for (auto [x, y] : {std::pair{4.0, 10.0}, {10.0, 4.4}, {14.5, 10.0}, {10.0, 15.0}, {kNaN, 10.0},
-                        {10.0, kNaN}, {-1e30, 10.0}, {10.0, 1e30}})
+    for (auto [x, y] : {std::pair{4.0, 10.0},
+                        {10.0, 4.4},
+                        {14.5, 10.0},
+                        {10.0, 15.0},
+                        {kNaN, 10.0},
+                        {10.0, kNaN},
+                        {-1e30, 10.0},
+                        {10.0, 1e30}})
         canvas.Point(x, y, clip, kSolid);
     EXPECT_EQ(Painted(canvas), Pixels{});
     canvas.Point(14.49, 4.5, clip, kSolid);
@@ -189,20 +189,19 @@ TEST_P(LineTest, Pixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Canvas, LineTest,
-    testing::Values(
-        LineCase{"SinglePixel", 3, 3, 3, 3, {{3, 3}}},
-        LineCase{"EndsRoundToTheirPixels", 0.4, 0.6, 0.49999997f, 0.5, {{0, 1}}},
-        LineCase{"Horizontal", 2, 5, 6, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
-        LineCase{"HorizontalBackwards", 6, 5, 2, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
-        LineCase{"Vertical", 5, 6, 5, 3, {{5, 3}, {5, 4}, {5, 5}, {5, 6}}},
-        LineCase{"Diagonal", 1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        LineCase{"AntiDiagonal", 4, 1, 1, 4, {{4, 1}, {3, 2}, {2, 3}, {1, 4}}},
-        LineCase{"Shallow", 0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
-        LineCase{"Steep", 0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
-        LineCase{"TieGoesToTheStart", 0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},
-        LineCase{"TieGoesToTheStartBackwards", 2, 1, 0, 0, {{2, 1}, {1, 1}, {0, 0}}},
-        LineCase{"SteepTieGoesToTheStart", 0, 0, 1, 2, {{0, 0}, {0, 1}, {1, 2}}},
-        LineCase{"SteepTieGoesToTheStartBackwards", 1, 2, 0, 0, {{1, 2}, {1, 1}, {0, 0}}}),
+    testing::Values(LineCase{"SinglePixel", 3, 3, 3, 3, {{3, 3}}},
+                    LineCase{"EndsRoundToTheirPixels", 0.4, 0.6, 0.49999997f, 0.5, {{0, 1}}},
+                    LineCase{"Horizontal", 2, 5, 6, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+                    LineCase{"HorizontalBackwards", 6, 5, 2, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+                    LineCase{"Vertical", 5, 6, 5, 3, {{5, 3}, {5, 4}, {5, 5}, {5, 6}}},
+                    LineCase{"Diagonal", 1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+                    LineCase{"AntiDiagonal", 4, 1, 1, 4, {{4, 1}, {3, 2}, {2, 3}, {1, 4}}},
+                    LineCase{"Shallow", 0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+                    LineCase{"Steep", 0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+                    LineCase{"TieGoesToTheStart", 0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},
+                    LineCase{"TieGoesToTheStartBackwards", 2, 1, 0, 0, {{2, 1}, {1, 1}, {0, 0}}},
+                    LineCase{"SteepTieGoesToTheStart", 0, 0, 1, 2, {{0, 0}, {0, 1}, {1, 2}}},
+                    LineCase{"SteepTieGoesToTheStartBackwards", 1, 2, 0, 0, {{1, 2}, {1, 1}, {0, 0}}}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 // Every octant, in both directions: both end pixels, one pixel per major
@@ -268,13 +267,12 @@ TEST(Canvas, LongestLinesInTheLargestWindow)
     for (bool wide : {true, false}) {
         Canvas canvas(wide ? kLong : kShort, wide ? kShort : kLong, kWhite);
         const PixelRect area = canvas.Area();
-        for (auto [a0, b0, a1, b1] : std::vector<std::array<double, 4>>{
-                 {0, 0, kLong - 1, kShort - 1},
-                 {kLong - 1, 0, 0, kShort - 1},
-                 {0, 100, kLong - 1, 101},
-                 {5, kShort - 1, kLong - 4, 0},
-                 {0, 0, kLong - 1, kShort / 2.0},
-                 {kLong - 1, kShort - 1, 1, 76}}) {
+        for (auto [a0, b0, a1, b1] : std::vector<std::array<double, 4>>{{0, 0, kLong - 1, kShort - 1},
+                                                                        {kLong - 1, 0, 0, kShort - 1},
+                                                                        {0, 100, kLong - 1, 101},
+                                                                        {5, kShort - 1, kLong - 4, 0},
+                                                                        {0, 0, kLong - 1, kShort / 2.0},
+                                                                        {kLong - 1, kShort - 1, 1, 76}}) {
             const double x0 = wide ? a0 : b0, y0 = wide ? b0 : a0, x1 = wide ? a1 : b1, y1 = wide ? b1 : a1;
             SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")");
             canvas.Fill(area, kit::Paint{kWhite, kWhite, B_SOLID_HIGH});
@@ -332,14 +330,11 @@ TEST(Canvas, FillCoversThePixelCentresInside)
         PixelRect want;
     };
     const PixelRect clip{2, 2, 17, 17};
-    for (const Case& c : {Case{BRect(0.5, 0.5, 3.5, 2.5), PixelRect{2, 2, 3, 2}},
-                          Case{BRect(4, 5, 6, 7), PixelRect{4, 5, 6, 7}},
-                          Case{BRect(4.2, 5.8, 6.9, 7.1), PixelRect{5, 6, 6, 7}},
-                          Case{BRect(-100, -100, 1e9, 1e9), clip},
-                          Case{BRect(5, 5, 5, 5), PixelRect{5, 5, 5, 5}},
-                          Case{BRect(5.1, 5, 5.9, 9), PixelRect{}},
-                          Case{BRect(), PixelRect{}},
-                          Case{BRect(float(kNaN), 0, 10, 10), PixelRect{}}}) {
+    for (const Case& c :
+         {Case{BRect(0.5, 0.5, 3.5, 2.5), PixelRect{2, 2, 3, 2}}, Case{BRect(4, 5, 6, 7), PixelRect{4, 5, 6, 7}},
+          Case{BRect(4.2, 5.8, 6.9, 7.1), PixelRect{5, 6, 6, 7}}, Case{BRect(-100, -100, 1e9, 1e9), clip},
+          Case{BRect(5, 5, 5, 5), PixelRect{5, 5, 5, 5}}, Case{BRect(5.1, 5, 5.9, 9), PixelRect{}},
+          Case{BRect(), PixelRect{}}, Case{BRect(float(kNaN), 0, 10, 10), PixelRect{}}}) {
         Canvas canvas(20, 20, kWhite);
         canvas.Fill(kit::PixelsInside(c.rect) & clip, kSolid);
         Pixels want;

@@ -38,10 +38,7 @@ constexpr Rgb kMagenta{255, 0, 255};
 // Test cases print as their names.
 template <class T>
     requires requires(const T& t) { t.name; }
-void PrintTo(const T& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")"; }
 
@@ -75,7 +72,8 @@ Image ReadPng(const fs::path& path)
     }
     Image image{png->width, png->height, {}};
     for (std::size_t n = 0; n < png->rgba.size(); n += 4)
-        image.rgb.insert(image.rgb.end(), png->rgba.begin() + std::ptrdiff_t(n), png->rgba.begin() + std::ptrdiff_t(n) + 3);
+        image.rgb.insert(image.rgb.end(), png->rgba.begin() + std::ptrdiff_t(n),
+                         png->rgba.begin() + std::ptrdiff_t(n) + 3);
     return image;
 }
 
@@ -123,11 +121,10 @@ testing::AssertionResult InOrder(const std::string& text, const std::vector<std:
 testing::AssertionResult HooksOk(const std::string& text)
 {
     for (const std::string& line : Lines(text)) {
-        const bool hook = line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0 ||
-                          line.rfind("moved ", 0) == 0 || line.rfind("draw ", 0) == 0 ||
-                          line.rfind("view-resized ", 0) == 0 || line.rfind("window-resized ", 0) == 0 ||
-                          line.rfind("message ", 0) == 0 || line.rfind("ping ", 0) == 0 ||
-                          line.find("quit-requested") != std::string::npos;
+        const bool hook = line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0 || line.rfind("moved ", 0) == 0 ||
+                          line.rfind("draw ", 0) == 0 || line.rfind("view-resized ", 0) == 0 ||
+                          line.rfind("window-resized ", 0) == 0 || line.rfind("message ", 0) == 0 ||
+                          line.rfind("ping ", 0) == 0 || line.find("quit-requested") != std::string::npos;
         if (hook && !line.ends_with(" ok"))
             return testing::AssertionFailure() << "hook line \"" << line << "\" found a fault";
     }
@@ -181,29 +178,27 @@ TEST_P(StartUpTest, RunsAndEndsCleanly)
     ASSERT_GE(lines.size(), 2u) << o.out;
     int tasks = -1, baseline = -2, quits_w = 0, quits_a = 0;
     ASSERT_EQ(std::sscanf(lines[lines.size() - 2].c_str(),
-                          "run returned window-quits %d app-quits %d tasks %d baseline %d", &quits_w, &quits_a,
-                          &tasks, &baseline),
+                          "run returned window-quits %d app-quits %d tasks %d baseline %d", &quits_w, &quits_a, &tasks,
+                          &baseline),
               4)
         << o.out;
     EXPECT_EQ(quits_w, 1);
     EXPECT_EQ(quits_a, 1);
     EXPECT_EQ(tasks, baseline);
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "app destroyed main-returned yes tasks %d baseline %d", &tasks,
-                          &baseline),
-              2)
+    ASSERT_EQ(
+        std::sscanf(lines.back().c_str(), "app destroyed main-returned yes tasks %d baseline %d", &tasks, &baseline), 2)
         << o.out;
     EXPECT_EQ(tasks, baseline);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Probe, StartUpTest,
-    testing::Values(StartUp{"LocalClose", kLocal, "press 1 1\nclose\npress 2 2\n"},
-                    StartUp{"LocalEndOfScript", kLocal, "press 1 1\n"},
-                    StartUp{"LocalEmptyScript", kLocal, ""},
-                    StartUp{"StaticClose", kStatic, "press 1 1\nclose\n"},
-                    StartUp{"StaticEndOfScript", kStatic, "click 3 3\nwait idle\n"},
-                    StartUp{"StaticEmptyScript", kStatic, "# nothing\n"}),
-    [](const testing::TestParamInfo<StartUp>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Probe, StartUpTest,
+                         testing::Values(StartUp{"LocalClose", kLocal, "press 1 1\nclose\npress 2 2\n"},
+                                         StartUp{"LocalEndOfScript", kLocal, "press 1 1\n"},
+                                         StartUp{"LocalEmptyScript", kLocal, ""},
+                                         StartUp{"StaticClose", kStatic, "press 1 1\nclose\n"},
+                                         StartUp{"StaticEndOfScript", kStatic, "click 3 3\nwait idle\n"},
+                                         StartUp{"StaticEmptyScript", kStatic, "# nothing\n"}),
+                         [](const testing::TestParamInfo<StartUp>& info) { return info.param.name; });
 
 // Each command does what it says, and every hook it leads to runs in the
 // window's thread with the window locked.
@@ -241,35 +236,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "press 1 1\nmove 2 2\nrelease 3 3\npost ABCD\nclick 4 4",
                     {"down canvas 1 1 ok", "moved canvas 2 2 ok", "up canvas 3 3 ok", "message ABCD ok",
                      "down canvas 4 4 ok", "up canvas 4 4 ok"}},
-        CommandCase{"OutsideEveryViewGoesToTheFirst", "press -5 300\nrelease 151 -0.5",
+        CommandCase{"OutsideEveryViewGoesToTheFirst",
+                    "press -5 300\nrelease 151 -0.5",
                     {"down canvas -5 300 ok", "up canvas 151 -0.5 ok"}},
-        CommandCase{"ToTheViewUnderThePoint", "press 110 120\npress 140 140\npress 99.5 120\nmove 100 100",
-                    {"down inset 10 20 ok", "down inset 40 40 ok", "down canvas 99.5 120 ok",
-                     "moved inset 0 0 ok"},
+        CommandCase{"ToTheViewUnderThePoint",
+                    "press 110 120\npress 140 140\npress 99.5 120\nmove 100 100",
+                    {"down inset 10 20 ok", "down inset 40 40 ok", "down canvas 99.5 120 ok", "moved inset 0 0 ok"},
                     "2"},
-        CommandCase{"Resize", "resize 200 100.5",
-                    {"view-resized canvas 200 100.5 ok", "window-resized 200 100.5 ok"}},
+        CommandCase{"Resize", "resize 200 100.5", {"view-resized canvas 200 100.5 ok", "window-resized 200 100.5 ok"}},
         CommandCase{"Expose", "expose 10 20 30 40.5", {"draw canvas 10 20 30 40.5 ok"}},
-        CommandCase{"ExposeInViewCoordinates", "expose 90 90 120 130",
-                    {"draw canvas 90 90 120 130 ok", "draw inset -10 -10 20 30 ok"}, "2"},
+        CommandCase{"ExposeInViewCoordinates",
+                    "expose 90 90 120 130",
+                    {"draw canvas 90 90 120 130 ok", "draw inset -10 -10 20 30 ok"},
+                    "2"},
         CommandCase{"Post", "post ABCD\npost _xy!", {"message ABCD ok", "message _xy! ok"}},
-        CommandCase{"WaitThenPost", "wait 10\npost ABCD\nwait idle 5\npost EFGH",
-                    {"message ABCD ok", "message EFGH ok"}},
+        CommandCase{
+            "WaitThenPost", "wait 10\npost ABCD\nwait idle 5\npost EFGH", {"message ABCD ok", "message EFGH ok"}},
         CommandCase{"Info", "info", {kInfo, kInfoView}},
-        CommandCase{"InfoOfTwoViews", "info",
+        CommandCase{"InfoOfTwoViews",
+                    "info",
                     {"window \"probe\" frame 50 50 200 200 bounds 0 0 150 150 type 1 flags 0x1000 workspace 0 "
                      "views 2",
                      kInfoView, "view 2 name \"inset\" frame 100 100 140 140 resizing 0x0 flags 0x20000000"},
                     "2"},
-        CommandCase{"InfoAfterResize", "resize 60 70\nwait idle\ninfo",
+        CommandCase{"InfoAfterResize",
+                    "resize 60 70\nwait idle\ninfo",
                     {"window \"probe\" frame 50 50 110 120 bounds 0 0 60 70 type 1 flags 0x1000 workspace 0 views 1",
                      "view 1 name \"canvas\" frame 0 0 60 70 resizing 0x1234 flags 0x20000000"}},
         CommandCase{"DigestOfNothing", "record\ndigest", {"segment 1 start ops 0 fnv1a64 cbf29ce484222325"}},
-        CommandCase{"RecordAgainStartsASegment", "record\nrecord\ndigest",
+        CommandCase{"RecordAgainStartsASegment",
+                    "record\nrecord\ndigest",
                     {"segment 1 start ops 0 fnv1a64 cbf29ce484222325",
                      "segment 2 start ops 0 fnv1a64 cbf29ce484222325"}},
-        CommandCase{"CommentsAndBlankLines", "# a comment\n\n   \t\npress 1 2 # and another\n\r\n",
-                    {"down canvas 1 2 ok"}}),
+        CommandCase{
+            "CommentsAndBlankLines", "# a comment\n\n   \t\npress 1 2 # and another\n\r\n", {"down canvas 1 2 ok"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // A press draws through the view into the window's framebuffer; the snapshot
@@ -277,12 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProbeTest, PressDrawsAndIsRecorded)
 {
     const Exit o = Play("record\n"
-                           "press 20 30\n"
-                           "release 40.5 50\n"
-                           "wait idle\n"
-                           "digest\n"
-                           "digest @/digest\n"
-                           "snapshot @/shot.png\n");
+                        "press 20 30\n"
+                        "release 40.5 50\n"
+                        "wait idle\n"
+                        "digest\n"
+                        "digest @/digest\n"
+                        "snapshot @/shot.png\n");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(HooksOk(o.out));
 
@@ -312,21 +312,20 @@ TEST_F(ProbeTest, PressDrawsAndIsRecorded)
 TEST_F(ProbeTest, ResizeKeepsWhatFitsAndErasesWhatIsNew)
 {
     const Exit o = Play("press 10 10\n"
-                           "press 145 140\n"
-                           "wait idle\n"
-                           "snapshot @/before.png\n"
-                           "resize 100 90\n"
-                           "resize 200 180\n"
-                           "press 190 170\n"
-                           "wait idle\n"
-                           "snapshot @/after.png\n"
-                           "info\n",
-                           {{"PROBE_VIEWS", "2"}});
+                        "press 145 140\n"
+                        "wait idle\n"
+                        "snapshot @/before.png\n"
+                        "resize 100 90\n"
+                        "resize 200 180\n"
+                        "press 190 170\n"
+                        "wait idle\n"
+                        "snapshot @/after.png\n"
+                        "info\n",
+                        {{"PROBE_VIEWS", "2"}});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(HooksOk(o.out));
     EXPECT_TRUE(InOrder(o.out, {"view-resized canvas 100 90 ok", "window-resized 100 90 ok",
-                                "view-resized canvas 200 180 ok", "window-resized 200 180 ok",
-                                "down canvas 190 170 ok",
+                                "view-resized canvas 200 180 ok", "window-resized 200 180 ok", "down canvas 190 170 ok",
                                 "view 1 name \"canvas\" frame 0 0 200 180 resizing 0x1234 flags 0x20000000",
                                 "view 2 name \"inset\" frame 100 100 140 140 resizing 0x0 flags 0x20000000"}));
     EXPECT_EQ(Count(o.out, "view-resized inset 100 90 ok"), 0) << "the inset does not follow the window";
@@ -352,10 +351,10 @@ TEST_F(ProbeTest, ResizeKeepsWhatFitsAndErasesWhatIsNew)
 TEST_F(ProbeTest, ExposeErasesThenDraws)
 {
     const Exit o = Play("press 20 20\n"
-                           "wait idle\n"
-                           "expose 21 21 30.5 30.5\n"
-                           "wait idle\n"
-                           "snapshot @/shot.png\n");
+                        "wait idle\n"
+                        "expose 21 21 30.5 30.5\n"
+                        "wait idle\n"
+                        "snapshot @/shot.png\n");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(InOrder(o.out, {"down canvas 20 20 ok", "draw canvas 21 21 30.5 30.5 ok"}));
     const Image shot = ReadPng(Path("shot.png"));
@@ -371,12 +370,12 @@ TEST_F(ProbeTest, ExposeErasesThenDraws)
 TEST_F(ProbeTest, BusyWindowStillAnswers)
 {
     const Exit o = Play("post BUSY\n"
-                           "wait 50\n"
-                           "snapshot @/shot.png\n"
-                           "info @/info\n"
-                           "press 5 5\n"
-                           "wait 50\n"
-                           "close\n");
+                        "wait 50\n"
+                        "snapshot @/shot.png\n"
+                        "info @/info\n"
+                        "press 5 5\n"
+                        "wait 50\n"
+                        "close\n");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(HooksOk(o.out));
     EXPECT_EQ(Count(o.out, "down canvas 5 5 ok"), 1) << o.out;
@@ -458,8 +457,7 @@ struct DisplayError {
     const char* what;
 };
 
-class DisplayErrorTest : public ProbeTest,
-                         public testing::WithParamInterface<std::tuple<DisplayError, const char*>> {};
+class DisplayErrorTest : public ProbeTest, public testing::WithParamInterface<std::tuple<DisplayError, const char*>> {};
 
 TEST_P(DisplayErrorTest, EndsWithStatus1)
 {
@@ -481,13 +479,12 @@ TEST_P(DisplayErrorTest, EndsWithStatus1)
 INSTANTIATE_TEST_SUITE_P(
     Probe, DisplayErrorTest,
     testing::Combine(
-        testing::Values(
-            DisplayError{"UnknownDisplay", {{"CURVES_DISPLAY", "bogus"}}, "\"bogus\""},
-            DisplayError{"MissingScript",
-                         {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", "/nonexistent/script"}},
-                         "/nonexistent/script"},
-            DisplayError{"ScriptIsAFolder", {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", "@"}},
-                         "directory"}),
+        testing::Values(DisplayError{"UnknownDisplay", {{"CURVES_DISPLAY", "bogus"}}, "\"bogus\""},
+                        DisplayError{"MissingScript",
+                                     {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", "/nonexistent/script"}},
+                                     "/nonexistent/script"},
+                        DisplayError{
+                            "ScriptIsAFolder", {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", "@"}}, "directory"}),
         testing::Values(kLocal, kStatic)),
     [](const testing::TestParamInfo<std::tuple<DisplayError, const char*>>& info) {
         return std::string(std::get<0>(info.param).name) +

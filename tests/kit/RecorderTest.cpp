@@ -36,20 +36,20 @@ TEST(Recorder, OneCallIsTwentyOneBytes)
 {
     Recorder recorder;
     recorder.Line(rgb_color{255, 0, 0, 255}, BPoint(1, 2), BPoint(3, 4));
-    const uint64_t line = Fnv1a64({'L', 0xff, 0x00, 0x00, 0xff,  //
-                                   0x00, 0x00, 0x80, 0x3f,       // 1
-                                   0x00, 0x00, 0x00, 0x40,       // 2
-                                   0x00, 0x00, 0x40, 0x40,       // 3
-                                   0x00, 0x00, 0x80, 0x40});     // 4
+    const uint64_t line = Fnv1a64({'L',  0xff, 0x00, 0x00, 0xff,  //
+                                   0x00, 0x00, 0x80, 0x3f,        // 1
+                                   0x00, 0x00, 0x00, 0x40,        // 2
+                                   0x00, 0x00, 0x40, 0x40,        // 3
+                                   0x00, 0x00, 0x80, 0x40});      // 4
     EXPECT_EQ(recorder.Digest(), "segment 1 start ops 1 fnv1a64 " + Hex(line) + "\n");
 
     Recorder ellipse;
     ellipse.Ellipse(rgb_color{1, 2, 3, 4}, BPoint(-2, 0.5f), 0, -0.0f);
-    const uint64_t hash = Fnv1a64({'E', 1, 2, 3, 4,           //
-                                   0x00, 0x00, 0x00, 0xc0,    // -2
-                                   0x00, 0x00, 0x00, 0x3f,    // 0.5
-                                   0x00, 0x00, 0x00, 0x00,    // 0
-                                   0x00, 0x00, 0x00, 0x80});  // -0
+    const uint64_t hash = Fnv1a64({'E',  1,    2,    3,    4,  //
+                                   0x00, 0x00, 0x00, 0xc0,     // -2
+                                   0x00, 0x00, 0x00, 0x3f,     // 0.5
+                                   0x00, 0x00, 0x00, 0x00,     // 0
+                                   0x00, 0x00, 0x00, 0x80});   // -0
     EXPECT_EQ(ellipse.Digest(), "segment 1 start ops 1 fnv1a64 " + Hex(hash) + "\n");
 
     DigestHash check;
@@ -88,7 +88,9 @@ TEST(Recorder, EveryBitCounts)
         digest([&](Recorder& r) { r.Line(c, BPoint(0, 0), BPoint(1, 1)); }),
         digest([&](Recorder& r) { r.Line(c, BPoint(-0.0f, 0), BPoint(1, 1)); }),
         digest([&](Recorder& r) { r.Line(c, BPoint(0, 0), BPoint(1, nan)); }),
-        digest([&](Recorder& r) { r.Line(rgb_color{1, 2, 3, 254}, BPoint(0, 0), BPoint(1, 1)); }),
+        digest([&](Recorder& r) {
+            r.Line(rgb_color{1, 2, 3, 254}, BPoint(0, 0), BPoint(1, 1));
+        }),
         digest([&](Recorder& r) { r.Ellipse(c, BPoint(0, 0), 1, 1); }),
         digest([&](Recorder& r) {
             r.Line(c, BPoint(0, 0), BPoint(1, 1));

@@ -54,34 +54,24 @@ TEST_P(ValidLineTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     Script, ValidLineTest,
-    testing::Values(Valid{"press 10 20", Make(Op::kPress, {10, 20})},
-                    Valid{"release -3.5 1e2", Make(Op::kRelease, {-3.5f, 100})},
-                    Valid{"click 0.1 .5", Make(Op::kClick, {0.1f, 0.5f})},
-                    Valid{"move 149.99 0", Make(Op::kMove, {149.99f, 0})},
-                    Valid{"resize 0 16383", Make(Op::kResize, {0, 16383})},
-                    Valid{"resize 200.5 100", Make(Op::kResize, {200.5f, 100})},
-                    Valid{"expose 1 2 3 4", Make(Op::kExpose, {1, 2, 3, 4})},
-                    Valid{"expose 5 5 5 5", Make(Op::kExpose, {5, 5, 5, 5})},
-                    Valid{"post ROUN", Make(Op::kPost, {}, 0x524F554E)},
-                    Valid{"post _QRQ", Make(Op::kPost, {}, 0x5F515251)},
-                    Valid{"post !~a$", Make(Op::kPost, {}, 0x217E6124)},
-                    Valid{"wait idle", Make(Op::kWaitIdle, {}, 0, 60)},
-                    Valid{"wait idle 0.25", Make(Op::kWaitIdle, {}, 0, 0.25)},
-                    Valid{"wait 250", Make(Op::kWait, {}, 0, 0.25)},
-                    Valid{"wait 0", Make(Op::kWait, {}, 0, 0)},
-                    Valid{"record", Make(Op::kRecord)},
-                    Valid{"digest", Make(Op::kDigest)},
-                    Valid{"digest out/d.txt", Make(Op::kDigest, {}, 0, 0, "out/d.txt")},
-                    Valid{"snapshot /tmp/a.png", Make(Op::kSnapshot, {}, 0, 0, "/tmp/a.png")},
-                    Valid{"info", Make(Op::kInfo)},
-                    Valid{"info i.txt", Make(Op::kInfo, {}, 0, 0, "i.txt")},
-                    Valid{"close", Make(Op::kClose)},
-                    Valid{"  \tpress\t1   2  ", Make(Op::kPress, {1, 2})},
-                    Valid{"press 1 2 # the first", Make(Op::kPress, {1, 2})},
-                    Valid{"press 1 2\r", Make(Op::kPress, {1, 2})},
-                    Valid{"post ABCD#x", Make(Op::kPost, {}, 'ABCD')},
-                    Valid{"rate 0", Make(Op::kRate, {0})}, Valid{"rate 2.5", Make(Op::kRate, {2.5f})},
-                    Valid{"step 0", Make(Op::kStep)}, Valid{"step 1000000000", Make(Op::kStep, {}, 0, 0, {}, 1000000000)}),
+    testing::Values(
+        Valid{"press 10 20", Make(Op::kPress, {10, 20})}, Valid{"release -3.5 1e2", Make(Op::kRelease, {-3.5f, 100})},
+        Valid{"click 0.1 .5", Make(Op::kClick, {0.1f, 0.5f})}, Valid{"move 149.99 0", Make(Op::kMove, {149.99f, 0})},
+        Valid{"resize 0 16383", Make(Op::kResize, {0, 16383})},
+        Valid{"resize 200.5 100", Make(Op::kResize, {200.5f, 100})},
+        Valid{"expose 1 2 3 4", Make(Op::kExpose, {1, 2, 3, 4})},
+        Valid{"expose 5 5 5 5", Make(Op::kExpose, {5, 5, 5, 5})}, Valid{"post ROUN", Make(Op::kPost, {}, 0x524F554E)},
+        Valid{"post _QRQ", Make(Op::kPost, {}, 0x5F515251)}, Valid{"post !~a$", Make(Op::kPost, {}, 0x217E6124)},
+        Valid{"wait idle", Make(Op::kWaitIdle, {}, 0, 60)}, Valid{"wait idle 0.25", Make(Op::kWaitIdle, {}, 0, 0.25)},
+        Valid{"wait 250", Make(Op::kWait, {}, 0, 0.25)}, Valid{"wait 0", Make(Op::kWait, {}, 0, 0)},
+        Valid{"record", Make(Op::kRecord)}, Valid{"digest", Make(Op::kDigest)},
+        Valid{"digest out/d.txt", Make(Op::kDigest, {}, 0, 0, "out/d.txt")},
+        Valid{"snapshot /tmp/a.png", Make(Op::kSnapshot, {}, 0, 0, "/tmp/a.png")}, Valid{"info", Make(Op::kInfo)},
+        Valid{"info i.txt", Make(Op::kInfo, {}, 0, 0, "i.txt")}, Valid{"close", Make(Op::kClose)},
+        Valid{"  \tpress\t1   2  ", Make(Op::kPress, {1, 2})}, Valid{"press 1 2 # the first", Make(Op::kPress, {1, 2})},
+        Valid{"press 1 2\r", Make(Op::kPress, {1, 2})}, Valid{"post ABCD#x", Make(Op::kPost, {}, 'ABCD')},
+        Valid{"rate 0", Make(Op::kRate, {0})}, Valid{"rate 2.5", Make(Op::kRate, {2.5f})},
+        Valid{"step 0", Make(Op::kStep)}, Valid{"step 1000000000", Make(Op::kStep, {}, 0, 0, {}, 1000000000)}),
     [](const testing::TestParamInfo<Valid>& info) { return curves::test::TestName(info.param.line); });
 
 TEST(Script, BlankLinesAndCommentsAreSkipped)
@@ -109,19 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Unknown commands.
         "bogus", "PRESS 1 2", "press1 2", "wait_idle", std::string("pr\0ess 1 2", 10), "\xff\xfe",
         // Missing, extra and non-numeric arguments.
-        "press", "press 1", "press 1 2 3", "move 1,2", "click x 2", "release 1 2x", "press 0x10 2",
-        "press 1 --2", "expose 1 2 3", "expose 1 2 3 4 5", "resize 10", "record now", "close now",
-        "snapshot", "snapshot a b", "digest a b", "info a b",
+        "press", "press 1", "press 1 2 3", "move 1,2", "click x 2", "release 1 2x", "press 0x10 2", "press 1 --2",
+        "expose 1 2 3", "expose 1 2 3 4 5", "resize 10", "record now", "close now", "snapshot", "snapshot a b",
+        "digest a b", "info a b",
         // Coordinates that are not finite numbers, or too large for binary32.
         "press nan 1", "press 1 NaN", "move inf 0", "move 0 -inf", "click 1e39 0", "expose 0 0 1e300 1",
         // Sizes and rectangles that cannot be.
-        "resize -1 10", "resize 10 -0.5", "resize 16384 10", "resize 10 1e9", "expose 10 0 5 5",
-        "expose 0 10 5 5",
+        "resize -1 10", "resize 10 -0.5", "resize 16384 10", "resize 10 1e9", "expose 10 0 5 5", "expose 0 10 5 5",
         // Message codes.
         "post", "post ROU", "post ROUND", "post ROU N", "post ROU\x01", "post RO\xc3\xa9", "post ROUN ROUN",
         // Waits.
-        "wait", "wait soon", "wait -1", "wait nan", "wait inf", "wait 1e12", "wait 1 2", "wait idle 0",
-        "wait idle -1", "wait idle nan", "wait idle inf", "wait idle 1e9", "wait idle x", "wait idle 1 2",
+        "wait", "wait soon", "wait -1", "wait nan", "wait inf", "wait 1e12", "wait 1 2", "wait idle 0", "wait idle -1",
+        "wait idle nan", "wait idle inf", "wait idle 1e9", "wait idle x", "wait idle 1 2",
         // File names with control bytes, a NUL among them.
         std::string("snapshot a\0b", 12), "snapshot a\x1b", std::string("digest \0", 8), "info x\x7f",
         // Paces.
@@ -136,7 +125,8 @@ TEST(Script, ErrorsNameWhatIsWrong)
     EXPECT_EQ(ParseLine("move x 1").error, "move: 'x' is not a number");
     EXPECT_EQ(ParseLine("press nan 1").error, "press: 'nan' is not a finite coordinate");
     EXPECT_EQ(ParseLine("post \x01\x02\x03\x04").error, "post: '\\x01\\x02\\x03\\x04' is not a four-character code");
-    EXPECT_EQ(ParseLine("jump\x1b[31m").error, "unknown command 'jump\\x1b[31m'") << "a control byte reaches the terminal";
+    EXPECT_EQ(ParseLine("jump\x1b[31m").error, "unknown command 'jump\\x1b[31m'")
+        << "a control byte reaches the terminal";
     EXPECT_EQ(ParseLine("post R\xc3\xa9N").error, "post: 'R\\xc3\\xa9N' is not a four-character code");
     EXPECT_EQ(ParseLine(std::string("snapshot out\0evil.png", 21)).error,
               "snapshot: the file name 'out\\x00evil.png' holds a control byte");

@@ -25,7 +25,7 @@ TEST_P(CurveDotsOnePress, DrawsTheWholeFigureOfThePress)
     const OnePress& c = GetParam();
     ScratchDir dir;
     const Exit run = RunProgram("curve-dots", "record\n" + c.input + kWaitIdle + "digest\nsnapshot " +
-                                                       (dir / "shot.png").string() + "\nclose\n");
+                                                  (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Image picture(151, 151);
@@ -45,17 +45,17 @@ TEST_P(CurveDotsOnePress, DrawsTheWholeFigureOfThePress)
     EXPECT_TRUE(SameImage(ReadPng(dir / "shot.png"), picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Figures, CurveDotsOnePress,
-    testing::Values(OnePress{"Press", "press 30 40\n", "press 30 40", 30, 40, 150, 150},
-                    // Frequencies 0 and 0: every dot on the middle of the bottom edge.
-                    OnePress{"PressAtTopLeftCorner", "press 0 0\n", "press 0 0", 0, 0, 150, 150},
-                    // The figure goes on at the size it started with.  Its
-                    // steps are held (`step`) so that the resize comes after
-                    // exactly 100 dots, and let go (`rate 0`) after it.
-                    OnePress{"ResizedWhileRunning", "step 0\npress 30 40\nstep 100\nresize 300 200\nrate 0\n",
-                             "press 30 40", 30, 40, 300, 200}),
-    [](const testing::TestParamInfo<OnePress>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Figures, CurveDotsOnePress,
+                         testing::Values(OnePress{"Press", "press 30 40\n", "press 30 40", 30, 40, 150, 150},
+                                         // Frequencies 0 and 0: every dot on the middle of the bottom edge.
+                                         OnePress{"PressAtTopLeftCorner", "press 0 0\n", "press 0 0", 0, 0, 150, 150},
+                                         // The figure goes on at the size it started with.  Its
+                                         // steps are held (`step`) so that the resize comes after
+                                         // exactly 100 dots, and let go (`rate 0`) after it.
+                                         OnePress{"ResizedWhileRunning",
+                                                  "step 0\npress 30 40\nstep 100\nresize 300 200\nrate 0\n",
+                                                  "press 30 40", 30, 40, 300, 200}),
+                         [](const testing::TestParamInfo<OnePress>& info) { return std::string(info.param.name); });
 
 // Before any press the figure state is the initial one: bounds (0, 0, -1, -1)
 // and frequencies 0, so every dot lands at (-0.5, -1), outside the view, and
@@ -64,7 +64,7 @@ TEST(CurveDots, RoundMessageBeforeAnyPressRunsToTheLimitOutsideTheView)
 {
     ScratchDir dir;
     const Exit run = RunProgram("curve-dots", std::string("record\npost ROUN\n") + kWaitIdle + "digest\nsnapshot " +
-                                                       (dir / "shot.png").string() + "\nclose\n");
+                                                  (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Expected expected;
     DotsCalls(0, 0, -1, -1, {}, expected);
@@ -140,8 +140,8 @@ TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
 {
     ScratchDir dir;
     const Exit run = RunProgram("curve-dots", std::string("record\npress 30 40\n") + kWaitIdle +
-                                                       "expose 20 30 100 120\n" + kWaitIdle + "digest\nsnapshot " +
-                                                       (dir / "shot.png").string() + "\nclose\n");
+                                                  "expose 20 30 100 120\n" + kWaitIdle + "digest\nsnapshot " +
+                                                  (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Image picture(151, 151);
     Expected expected(&picture);

@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CurveLines, PressAloneStartsNothing)
 {
-    const Exit run = RunProgram("curve-lines", std::string("record\npress 30 40\nwait 10\n") + kWaitIdle +
-                                                        "digest\nclose\n");
+    const Exit run = RunProgram("curve-lines",
+                                std::string("record\npress 30 40\nwait 10\n") + kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 2u) << run.out;
@@ -74,9 +74,9 @@ TEST(CurveLines, PressAloneStartsNothing)
 TEST(CurveLines, SecondGestureDuringAFigureRedirectsThenRestartsIt)
 {
     const Exit run = RunProgram("curve-lines",
-                                     std::string("record\nstep 0\npress 30 40\nrelease 75 75\nstep 1000\npress 33 "
-                                                 "44\nstep 500\nrelease 66 77\nrate 0\n") +
-                                         kWaitIdle + "digest\nclose\n");
+                                std::string("record\nstep 0\npress 30 40\nrelease 75 75\nstep 1000\npress 33 "
+                                            "44\nstep 500\nrelease 66 77\nrate 0\n") +
+                                    kWaitIdle + "digest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::vector<Segment> segments = ParseDigest(run.out);
     ASSERT_EQ(segments.size(), 5u) << run.out;

@@ -15,11 +15,8 @@ struct Press {
 
 // Fractions and negatives are truncated toward zero; the green channel wraps.
 constexpr Press kPresses[] = {
-    {"37.9 80.2", 37, 80, 117},
-    {"37 80", 37, 80, 117},
-    {"0.5 0.5", 0, 0, 0},
-    {"-1.2 -0.7", -1, 0, 255},
-    {"150 150", 150, 150, 44},
+    {"37.9 80.2", 37, 80, 117}, {"37 80", 37, 80, 117},    {"0.5 0.5", 0, 0, 0},
+    {"-1.2 -0.7", -1, 0, 255},  {"150 150", 150, 150, 44},
 };
 
 // The presses are posted without waiting, so all but the first arrive while
@@ -56,7 +53,7 @@ TEST(CurveSweep, PressBelowOneInBothCoordinatesPutsEveryDotOnOnePixel)
 {
     ScratchDir dir;
     const Exit run = RunProgram("curve-sweep", std::string("press 0.5 0.5\n") + kWaitIdle + "snapshot " +
-                                                        (dir / "shot.png").string() + "\nclose\n");
+                                                   (dir / "shot.png").string() + "\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     Image expected(151, 151);
     expected.Set(75, 150, 0x7F00FF);
@@ -70,9 +67,9 @@ TEST(CurveSweep, FigureAfterAResizeSpansTheNewExtentsOverTheOldOne)
     ScratchDir dir;
     const std::string before = (dir / "before.png").string();
     const std::string after = (dir / "after.png").string();
-    const Exit run = RunProgram("curve-sweep", std::string("record\npress 37 80\n") + kWaitIdle + "snapshot " +
-                                                        before + "\nresize 300 200\npress 37 80\n" + kWaitIdle +
-                                                        "snapshot " + after + "\ndigest\nclose\n");
+    const Exit run = RunProgram("curve-sweep", std::string("record\npress 37 80\n") + kWaitIdle + "snapshot " + before +
+                                                   "\nresize 300 200\npress 37 80\n" + kWaitIdle + "snapshot " + after +
+                                                   "\ndigest\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
 
     Image picture(151, 151);

@@ -18,16 +18,18 @@ TEST_P(WindowTest, OneUnnamedViewThatFollowsTheWindowAsItGrowsAndShrinks)
 {
     const Program program = GetParam();
     const Exit run = RunProgram(program.name, std::string("info\nresize 300 200\n") + kWaitIdle +
-                                                        "info\nresize 100 120\n" + kWaitIdle + "info\nclose\n");
+                                                  "info\nresize 100 120\n" + kWaitIdle + "info\nclose\n");
     ASSERT_TRUE(ExitedCleanly(run));
     const std::string title = std::string("window \"") + program.title + "\" ";
-    EXPECT_EQ(run.out,
-              title + "frame 50 50 200 200 bounds 0 0 150 150 type 0 flags 0x1000 workspace 0 views 1\n"
-                      "view 1 name (null) frame 0 0 150 150 resizing 0x1234 flags 0x20000000\n" +
-                  title + "frame 50 50 350 250 bounds 0 0 300 200 type 0 flags 0x1000 workspace 0 views 1\n"
-                          "view 1 name (null) frame 0 0 300 200 resizing 0x1234 flags 0x20000000\n" +
-                  title + "frame 50 50 150 170 bounds 0 0 100 120 type 0 flags 0x1000 workspace 0 views 1\n"
-                          "view 1 name (null) frame 0 0 100 120 resizing 0x1234 flags 0x20000000\n");
+    EXPECT_EQ(run.out, title +
+                           "frame 50 50 200 200 bounds 0 0 150 150 type 0 flags 0x1000 workspace 0 views 1\n"
+                           "view 1 name (null) frame 0 0 150 150 resizing 0x1234 flags 0x20000000\n" +
+                           title +
+                           "frame 50 50 350 250 bounds 0 0 300 200 type 0 flags 0x1000 workspace 0 views 1\n"
+                           "view 1 name (null) frame 0 0 300 200 resizing 0x1234 flags 0x20000000\n" +
+                           title +
+                           "frame 50 50 150 170 bounds 0 0 100 120 type 0 flags 0x1000 workspace 0 views 1\n"
+                           "view 1 name (null) frame 0 0 100 120 resizing 0x1234 flags 0x20000000\n");
 }
 
 // A figure's worth of input, then the close box: the program ends with 0.
@@ -53,7 +55,7 @@ TEST_P(WindowTest, AQuitRequestFromAnotherProgramEndsTheRunLikeTheCloseBox)
         for (int run_number = 0; run_number < 5; ++run_number) {
             SCOPED_TRACE(*pause ? "once the window has handled it" : "at once");
             const Exit run = RunProgram(program.name, std::string("post _QRQ\n") + pause +
-                                                               "press 1 1\nrelease 1 1\nrecord\ninfo\ndigest\n");
+                                                          "press 1 1\nrelease 1 1\nrecord\ninfo\ndigest\n");
             EXPECT_TRUE(ExitedCleanly(run));
         }
     }

@@ -144,16 +144,15 @@ std::vector<std::tuple<ScriptError, const char*, bool>> Cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, ScriptErrorTest, testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                             std::string name = std::get<0>(info.param).name;
-                             name += std::string("_") + std::get<1>(info.param);
-                             name += std::get<2>(info.param) ? "_Busy" : "_Idle";
-                             for (char& ch : name)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Reliability, ScriptErrorTest, testing::ValuesIn(Cases()), [](const auto& info) {
+    std::string name = std::get<0>(info.param).name;
+    name += std::string("_") + std::get<1>(info.param);
+    name += std::get<2>(info.param) ? "_Busy" : "_Idle";
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+});
 
 // Another program may post any code, the kit's own among them.  None of
 // them may close the window behind the application's back or stop it

@@ -72,13 +72,13 @@ TEST_P(FloodTest, ClosesPromptlyWithBoundedMemory)
 INSTANTIATE_TEST_SUITE_P(
     Reliability, FloodTest,
     testing::Combine(testing::Values(Flood{"DotsPresses", "curve-dots", "press 30 40\n", "press %d 40"},
-                    Flood{"LinesClicks", "curve-lines", "click 30 40\n", "click %d 40"},
-                    Flood{"LinesPressesWithoutRelease", "curve-lines", "click 30 40\n", "press %d 40"},
-                    Flood{"DotsForeignPosts", "curve-dots", "press 30 40\n", "post ABCD"},
-                    Flood{"DotsRoundPosts", "curve-dots", "press 30 40\n", "post ROUN"},
-                    Flood{"LinesForeignPosts", "curve-lines", "click 30 40\n", "post ABCD"},
-                    Flood{"SweepForeignPosts", "curve-sweep", "press 30 40\n", "post ABCD"},
-                    Flood{"SweepMoves", "curve-sweep", "press 30 40\n", "move %d 40"}),
+                                     Flood{"LinesClicks", "curve-lines", "click 30 40\n", "click %d 40"},
+                                     Flood{"LinesPressesWithoutRelease", "curve-lines", "click 30 40\n", "press %d 40"},
+                                     Flood{"DotsForeignPosts", "curve-dots", "press 30 40\n", "post ABCD"},
+                                     Flood{"DotsRoundPosts", "curve-dots", "press 30 40\n", "post ROUN"},
+                                     Flood{"LinesForeignPosts", "curve-lines", "click 30 40\n", "post ABCD"},
+                                     Flood{"SweepForeignPosts", "curve-sweep", "press 30 40\n", "post ABCD"},
+                                     Flood{"SweepMoves", "curve-sweep", "press 30 40\n", "move %d 40"}),
                      testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Held" : "_Running");

@@ -52,9 +52,8 @@ std::string Generator::Coordinate(float* value)
     else if (r < 90)  // far outside, either side
         text = Text("%.1f", (double(Below(20'000'001)) - 10'000'000.0) / 10.0);
     else {  // values at the edges of what a float or an int holds
-        static const char* const kOdd[] = {"0",    "-0",     "-0.7", "-1.2",    "1e-30", "149.999",
-                                           "150",  "151",    "3e9",  "-3e9",    "1e30",  "-1e30",
-                                           "0.5",  "16383",  "1e-45", "65536.5"};
+        static const char* const kOdd[] = {"0",   "-0",   "-0.7", "-1.2",  "1e-30", "149.999", "150",   "151",
+                                           "3e9", "-3e9", "1e30", "-1e30", "0.5",   "16383",   "1e-45", "65536.5"};
         text = kOdd[Below(std::size(kOdd))];
     }
     *value = ValueOf(text);

@@ -13,7 +13,6 @@
 // arithmetic, never through a library distribution.
 #pragma once
 
-
 #include <cstdint>
 #include <map>
 #include <random>

@@ -117,9 +117,9 @@ TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
             const char* script;
             const char* reason;
         };
-        for (const Case& c : {Case{"closed", "info\n", "Bad file descriptor"},
-                              Case{"full", "record\ndigest\n", "No space left on device"},
-                              Case{"cut", "info\n", "Broken pipe"}}) {
+        for (const Case& c :
+             {Case{"closed", "info\n", "Bad file descriptor"},
+              Case{"full", "record\ndigest\n", "No space left on device"}, Case{"cut", "info\n", "Broken pipe"}}) {
             SCOPED_TRACE(std::string("standard output ") + c.name);
             Launch launch;
             launch.limit = kWatchdog * TimeScale();
@@ -141,7 +141,8 @@ TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
                 close(pipe_ends[1]);
             EXPECT_EQ(exit.signal, 0) << Describe(exit);
             EXPECT_EQ(exit.status, 2) << Describe(exit);
-            EXPECT_EQ(exit.err, "script:" + std::to_string(line) + ": cannot write standard output: " + c.reason + "\n");
+            EXPECT_EQ(exit.err,
+                      "script:" + std::to_string(line) + ": cannot write standard output: " + c.reason + "\n");
             EXPECT_FALSE(fs::exists(scratch / "after.png")) << "the run went on after the failed write";
         }
     }
@@ -220,8 +221,9 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
         }
         kill(pid, SIGKILL);
     };
-    const Exit exit = RunScript("curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
-                                launch);
+    const Exit exit = RunScript(
+        "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
+        launch);
     EXPECT_EQ(exit.signal, SIGKILL) << Describe(exit);
     const std::string now = Contents(target);
     EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
@@ -248,7 +250,8 @@ TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
     // 488 MiB, but not with a second copy of the canvas beside them.
     launch.shell_first = "ulimit -v 500000";
     const fs::path shot = scratch / "big.png";
-    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nwait idle\nsnapshot " + shot.string() + "\n", launch);
+    exit = RunScript("curve-sweep", "resize 8000 8000\npress 30 40\nwait idle\nsnapshot " + shot.string() + "\n",
+                     launch);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
 }

@@ -36,8 +36,7 @@ TEST(Pace, APacedFigureIsStillRunningAfterASecond)
 // let go (`rate 0`), the figure is the whole figure of the press.
 TEST(Pace, APacedFigureIsTheSameFigure)
 {
-    const Exit exit =
-        RunPaced("curve-dots", "1000", "record\npress 30 40\nwait 200\nrate 0\nwait idle 600\ndigest\n");
+    const Exit exit = RunPaced("curve-dots", "1000", "record\npress 30 40\nwait 200\nrate 0\nwait idle 600\ndigest\n");
     ASSERT_EQ(exit.status, 0) << Describe(exit);
     std::string error;
     const auto digests = ParseDigests(exit.out, &error);
@@ -64,8 +63,9 @@ TEST(Pace, ARateThatIsNotANumberEndsTheProgram)
         SCOPED_TRACE(rate);
         const Exit exit = RunPaced("curve-sweep", rate, "");
         EXPECT_EQ(exit.status, 1) << Describe(exit);
-        EXPECT_EQ(exit.err, std::string("curves: CURVES_RATE must be a number of messages a second, 0 or more, not \"") +
-                                rate + "\"\n");
+        EXPECT_EQ(exit.err,
+                  std::string("curves: CURVES_RATE must be a number of messages a second, 0 or more, not \"") + rate +
+                      "\"\n");
     }
 }
 

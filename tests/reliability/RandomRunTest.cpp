@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -205,7 +205,8 @@ std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
     std::ofstream(kept) << plan.script;
     return std::string(ProgramName(plan.program)) + " with seed " + std::to_string(seed) + ": " + why +
            "\nreplay: CURVES_SEED=" + std::to_string(seed) + " " +
-           std::filesystem::read_symlink("/proc/self/exe").string() + "; script kept in " + kept + "\n" + Describe(exit);
+           std::filesystem::read_symlink("/proc/self/exe").string() + "; script kept in " + kept + "\n" +
+           Describe(exit);
 }
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise)
@@ -245,8 +246,8 @@ TEST(RandomRuns, EndCleanlyAndDigestWhatTheyDrew)
     std::sort(totals.seconds.begin(), totals.seconds.end());
     std::printf("random runs: %llu (sweep %d, dots %d, lines %d), %d finished a figure, %d closed early, "
                 "%ld commands, %ld digest lines\n",
-                static_cast<unsigned long long>(runs), totals.runs[0], totals.runs[1], totals.runs[2],
-                totals.finished, totals.closed_early, totals.commands, totals.segments);
+                static_cast<unsigned long long>(runs), totals.runs[0], totals.runs[1], totals.runs[2], totals.finished,
+                totals.closed_early, totals.commands, totals.segments);
     if (!totals.seconds.empty())
         std::printf("random runs: median %.3f s, slowest %.3f s, largest peak %ld MiB\n",
                     totals.seconds[totals.seconds.size() / 2], totals.seconds.back(), totals.peak_kib / 1024);

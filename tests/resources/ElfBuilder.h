@@ -43,14 +43,14 @@ inline std::vector<std::uint8_t> BuildElf(bool wide, const ElfShape& shape, std:
     const std::size_t phEnt = wide ? 56 : 32, shEnt = wide ? 64 : 40;
     b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = wide ? 2 : 1, b[5] = 1, b[6] = 1;
     const std::size_t shNum = shape.sections.empty() ? 0 : shape.sections.size() + 1;
-    Put(b, 16, 2, 2);                                   // e_type: ET_EXEC
-    Put(b, wide ? 32 : 28, shape.phOff, w);             // e_phoff
-    Put(b, wide ? 40 : 32, shape.shOff, w);             // e_shoff
-    Put(b, wide ? 52 : 40, wide ? 64 : 52, 2);          // e_ehsize
-    Put(b, wide ? 54 : 42, phEnt, 2);                   // e_phentsize
+    Put(b, 16, 2, 2);                                                                        // e_type: ET_EXEC
+    Put(b, wide ? 32 : 28, shape.phOff, w);                                                  // e_phoff
+    Put(b, wide ? 40 : 32, shape.shOff, w);                                                  // e_shoff
+    Put(b, wide ? 52 : 40, wide ? 64 : 52, 2);                                               // e_ehsize
+    Put(b, wide ? 54 : 42, phEnt, 2);                                                        // e_phentsize
     Put(b, wide ? 56 : 44, shape.extendedSegmentCount ? 0xFFFF : shape.segments.size(), 2);  // e_phnum
-    Put(b, wide ? 58 : 46, shEnt, 2);                   // e_shentsize
-    Put(b, wide ? 60 : 48, shape.extendedSectionCount ? 0 : shNum, 2);  // e_shnum
+    Put(b, wide ? 58 : 46, shEnt, 2);                                                        // e_shentsize
+    Put(b, wide ? 60 : 48, shape.extendedSectionCount ? 0 : shNum, 2);                       // e_shnum
     for (std::size_t i = 0; i < shape.segments.size(); ++i) {
         const std::size_t at = shape.phOff + i * phEnt;
         Put(b, at, shape.segments[i].type, 4);

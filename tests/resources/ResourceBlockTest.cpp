@@ -24,8 +24,7 @@ ResourceBlock Sample()
 {
     ResourceBlock block;
     block.resources = {Make(kMimeStringType, "BEOS:TYPE", Of(std::string("text/plain") + '\0')),
-                       Make(0x52415754, "raw", Bytes{0x00, 0xFF, 0x80}),
-                       Make(0x52415754, "empty", {})};
+                       Make(0x52415754, "raw", Bytes{0x00, 0xFF, 0x80}), Make(0x52415754, "empty", {})};
     return block;
 }
 
@@ -54,8 +53,8 @@ TEST(ResourceBlock, TypeBlockHasTheDocumentedBytes)
     // Written out from docs/resources.md; the checksum comes from zlib.
     const std::string mime = "application/x-vnd.Be-elfexecutable";
     Bytes expected = {
-        'C', 'R', 'S', 'B', 1, 0, 16, 0, 1, 0, 0, 0, 88, 0, 0, 0,  // header
-        'S', 'M', 'I', 'M', 9, 0, 0, 0, 35, 0, 0, 0,                // entry: 'MIMS', lengths
+        'C', 'R', 'S', 'B', 1, 0, 16, 0, 1,  0, 0, 0, 88, 0, 0, 0,  // header
+        'S', 'M', 'I', 'M', 9, 0, 0,  0, 35, 0, 0, 0,               // entry: 'MIMS', lengths
     };
     for (char c : std::string("BEOS:TYPE") + mime)
         expected.push_back(static_cast<std::uint8_t>(c));

@@ -88,10 +88,7 @@ protected:
         sample_ = ReadBytes(kSample);
         ASSERT_FALSE(sample_.empty()) << kSample;
     }
-    void TearDown() override
-    {
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -244,7 +241,9 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
         mode_t mode;
         const char* message;
     };
-    const auto prefix = [](std::size_t n) { return [n](const Bytes& s) { return Bytes(s.begin(), s.begin() + std::ptrdiff_t(n)); }; };
+    const auto prefix = [](std::size_t n) {
+        return [n](const Bytes& s) { return Bytes(s.begin(), s.begin() + std::ptrdiff_t(n)); };
+    };
     const Content image = ImageOf;
     const auto imageThen = [](const Bytes& tail) {
         return [tail](const Bytes& s) {
@@ -276,19 +275,21 @@ TEST_F(ResourceTool, BadInputFailsWithOneLineAndLeavesTheFileAlone)
     const std::vector<Case> cases = {
         {"missing file", "add-type", nullptr, 0, "No such file or directory"},
         {"missing file", "list", nullptr, 0, "No such file or directory"},
-        {"text file", "add-type", [](const Bytes&) { return Bytes{'h', 'i', '\n'}; }, 0755, "not an ELF file"},
+        {"text file", "add-type",
+         [](const Bytes&) {
+             return Bytes{'h', 'i', '\n'};
+         },
+         0755, "not an ELF file"},
         {"empty file", "list", [](const Bytes&) { return Bytes{}; }, 0755, "not an ELF file"},
         {"ELF cut in half", "add-type", prefix(sample_.size() / 2), 0755, "truncated ELF file"},
         {"ELF header cut", "list", prefix(40), 0755, "truncated ELF file"},
         {"read-only file", "add-type", image, 0555, "read-only"},
         {"foreign trailer", "add-type", imageThen(foreignBytes), 0755, "are not a resource block"},
         {"foreign trailer", "list", imageThen(foreignBytes), 0755, "are not a resource block"},
-        {"trailer magic changed", "add-type", changed([](Bytes& b) { b.back() = '!'; }), 0755,
-         "no CRSB-END trailer"},
+        {"trailer magic changed", "add-type", changed([](Bytes& b) { b.back() = '!'; }), 0755, "no CRSB-END trailer"},
         {"damaged block", "add-type", damaged, 0755, "checksum mismatch"},
         {"damaged block", "list", damaged, 0755, "checksum mismatch"},
-        {"data in the padding", "add-type", changed([](Bytes& b) { b[ElfImageEnd(b)] = 1; }), 0755,
-         "no zero padding"},
+        {"data in the padding", "add-type", changed([](Bytes& b) { b[ElfImageEnd(b)] = 1; }), 0755, "no zero padding"},
         {"bytes after the block", "add-type", changed([](Bytes& b) { b.insert(b.end(), 4, 0); }), 0755,
          "not a valid resource block"},
         {"block without padding", "add-type", imageThen(TypeBlock("text/plain").Serialize()), 0755,
@@ -420,8 +421,8 @@ Bytes AccessList()
     Bytes raw(4 + 5 * 8, 0);
     test::Put(raw, 0, 2, 4);
     const std::uint32_t nobody = 0xFFFFFFFF;
-    const std::uint32_t entries[5][3] = {{0x01, 7, nobody}, {0x02, 5, 1000}, {0x04, 5, nobody}, {0x10, 5, nobody},
-                                         {0x20, 0, nobody}};
+    const std::uint32_t entries[5][3] = {
+        {0x01, 7, nobody}, {0x02, 5, 1000}, {0x04, 5, nobody}, {0x10, 5, nobody}, {0x20, 0, nobody}};
     for (std::size_t i = 0; i < 5; ++i) {
         test::Put(raw, 4 + 8 * i, entries[i][0], 2);
         test::Put(raw, 6 + 8 * i, entries[i][1], 2);
@@ -663,8 +664,8 @@ TEST_F(ResourceTool, AttributeThatCannotBeKeptLeavesTheFileAlone)
 
     const Outcome o = Run(setpriv, {"--bounding-set=-setfcap", "--", kTool, "add-type", file, kMime});
     EXPECT_EQ(o.status, 1) << o.err;
-    EXPECT_EQ(o.err, "curves-rsrc: " + file + ": cannot keep the extended attribute security.capability: " +
-                         std::strerror(EPERM) + "\n");
+    EXPECT_EQ(o.err, "curves-rsrc: " + file +
+                         ": cannot keep the extended attribute security.capability: " + std::strerror(EPERM) + "\n");
     EXPECT_EQ(Inode(file), inode);
     EXPECT_EQ(ReadBytes(file), Unstamped());
     EXPECT_EQ(Attributes(file), before);

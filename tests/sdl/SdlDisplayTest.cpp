@@ -34,8 +34,7 @@ const std::chrono::seconds kPatience = 20s * TimeScale();
 // one library SDL loads that keeps a buffer to its end (D-Bus).
 Env ProgramEnv(const Env& extra)
 {
-    Env env{{"WAYLAND_DISPLAY", std::nullopt},
-            {"SDL_VIDEODRIVER", "x11"}};
+    Env env{{"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}};
     for (auto& [name, value] : extra)
         env[name] = value;
     return env;
@@ -190,8 +189,7 @@ protected:
     {
         // No --sync: it waits for the pointer to move, forever when it is
         // already there.  The server handles the move before the click.
-        Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
-                 "click", "1"});
+        Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
     }
 
     XServer x_;
@@ -201,8 +199,9 @@ protected:
 // (50, 50), and a close box that ends the program with status 0.
 TEST_F(SdlDisplayOnXvfb, EachProgramShowsItsWindowAndQuitsByItsCloseBox)
 {
-    const std::pair<const char*, const char*> programs[] = {
-        {"curve-sweep", "Vell"}, {"curve-dots", "Vell 2"}, {"curve-lines", "Vell 2.1"}};
+    const std::pair<const char*, const char*> programs[] = {{"curve-sweep", "Vell"},
+                                                            {"curve-dots", "Vell 2"},
+                                                            {"curve-lines", "Vell 2.1"}};
     for (const auto& [program, title] : programs) {
         SCOPED_TRACE(program);
         Process process;

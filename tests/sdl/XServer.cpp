@@ -62,8 +62,8 @@ std::string Differences(const Image& seen, const Image& expected)
 {
     char text[160];
     if (seen.width != expected.width || seen.height != expected.height) {
-        std::snprintf(text, sizeof text, "the screen shows %d x %d pixels, expected %d x %d", seen.width,
-                      seen.height, expected.width, expected.height);
+        std::snprintf(text, sizeof text, "the screen shows %d x %d pixels, expected %d x %d", seen.width, seen.height,
+                      expected.width, expected.height);
         return text;
     }
     std::string out;

@@ -67,8 +67,7 @@ std::optional<std::vector<std::vector<Segment>>> ParseDigests(const std::string&
         if (!start && !input)
             return bad("malformed segment line");
         const std::size_t n = words.size();
-        if (words[1].empty() || words[1].find_first_not_of("0123456789") != std::string::npos ||
-            words[1].size() > 9)
+        if (words[1].empty() || words[1].find_first_not_of("0123456789") != std::string::npos || words[1].size() > 9)
             return bad("malformed segment number");
         if (words[n - 4] != "ops" || words[n - 2] != "fnv1a64" || words[n - 1].size() != 16 ||
             words[n - 1].find_first_not_of("0123456789abcdef") != std::string::npos || words[n - 3].empty() ||

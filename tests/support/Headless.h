@@ -35,7 +35,6 @@ Exit RunScript(const std::string& program, const std::string& script, double lim
 // The same with the rest of the launch (limit, environment, streams) taken
 // from `base`.  With `base.close_input` no script file is named either, so
 // the program reads its closed standard input.
-Exit RunScript(const std::string& program, const std::string& script, Launch base,
-               ScriptVia via = ScriptVia::kFile);
+Exit RunScript(const std::string& program, const std::string& script, Launch base, ScriptVia via = ScriptVia::kFile);
 
 }  // namespace curves::test

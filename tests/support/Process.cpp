@@ -162,8 +162,8 @@ bool Process::Start(const Launch& launch, std::string* error)
             posix_spawn_file_actions_addclose(&actions, n + 1);
     }
     if (!launch.out_file.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.out_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     else if (launch.out_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, launch.out_fd, STDOUT_FILENO);
     // The child starts with no signal blocked and every signal at its
@@ -209,10 +209,7 @@ bool Process::Pump(Clock::time_point deadline, Done done)
         long long wait = ended_ ? 0 : std::max<long long>(left.count(), 0);
         if (!ended_ && pidfd_ < 0)
             wait = std::min<long long>(wait, 2);
-        pollfd fds[4] = {{out_, POLLIN, 0},
-                         {err_, POLLIN, 0},
-                         {in_, POLLOUT, 0},
-                         {ended_ ? -1 : pidfd_, POLLIN, 0}};
+        pollfd fds[4] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {in_, POLLOUT, 0}, {ended_ ? -1 : pidfd_, POLLIN, 0}};
         const int ready = poll(fds, 4, int(std::min<long long>(wait, 1000)));
         if (ready < 0 && errno != EINTR)
             return ended_;
@@ -285,10 +282,7 @@ bool Process::WaitForOutput(std::string_view text, std::chrono::duration<double>
     return found();
 }
 
-bool Process::Ended()
-{
-    return pid_ >= 0 && Wait(std::chrono::seconds(0)).has_value();
-}
+bool Process::Ended() { return pid_ >= 0 && Wait(std::chrono::seconds(0)).has_value(); }
 
 void Process::Kill()
 {

@@ -52,8 +52,9 @@ TEST(Process, ReportsHowTheChildEnded)
 // reading, would hang until the limit.
 TEST(Process, MovesMoreThanAPipeHoldsBothWays)
 {
-    const Exit both = RunChild(Shell("head -c 300000 /dev/zero | tr '\\0' o & head -c 300000 /dev/zero | tr '\\0' e >&2; "
-                                "wait"));
+    const Exit both = RunChild(
+        Shell("head -c 300000 /dev/zero | tr '\\0' o & head -c 300000 /dev/zero | tr '\\0' e >&2; "
+              "wait"));
     EXPECT_EQ(both.status, 0) << Describe(both);
     EXPECT_EQ(both.out, std::string(300000, 'o'));
     EXPECT_EQ(both.err, std::string(300000, 'e'));
@@ -76,7 +77,8 @@ TEST(Process, GivesTheEnvironmentAsked)
     setenv("CURVES_SUPPORT_TEST", "inherited", 1);
     setenv("SUPPORT_TEST_KEPT", "kept", 1);
     setenv("SUPPORT_TEST_REMOVED", "there", 1);
-    Launch launch = Shell("echo \"[$CURVES_SUPPORT_TEST][$SUPPORT_TEST_KEPT][$SUPPORT_TEST_REMOVED][$SUPPORT_TEST_SET]\"");
+    Launch launch = Shell(
+        "echo \"[$CURVES_SUPPORT_TEST][$SUPPORT_TEST_KEPT][$SUPPORT_TEST_REMOVED][$SUPPORT_TEST_SET]\"");
     launch.env = {{"SUPPORT_TEST_REMOVED", std::nullopt}, {"SUPPORT_TEST_SET", "set"}};
     EXPECT_EQ(RunChild(launch).out, "[][kept][][set]\n");
     unsetenv("CURVES_SUPPORT_TEST");
@@ -89,8 +91,7 @@ TEST(Process, WaitsForOutputAndStops)
     Process process;
     std::string error;
     // Says it is ready, then goes only when asked.
-    ASSERT_TRUE(process.Start(Shell("trap 'exit 7' TERM; echo ready; while :; do sleep 0.05; done"), &error))
-        << error;
+    ASSERT_TRUE(process.Start(Shell("trap 'exit 7' TERM; echo ready; while :; do sleep 0.05; done"), &error)) << error;
     ASSERT_TRUE(process.WaitForOutput("ready\n", std::chrono::seconds(60)));
     EXPECT_FALSE(process.Ended());
     process.Stop(std::chrono::seconds(60));
@@ -119,16 +120,16 @@ TEST(Digest, RefusesWhatTheRecorderNeverWrites)
 {
     const char* const lines[] = {
         "info",
-        "segment 1 start ops 0 fnv1a64 cbf29ce48422232",     // 15 digits
-        "segment 1 start ops 0 fnv1a64 CBF29CE484222325",    // upper case
-        "segment 1 start ops 0 fnv1a64 cbf29ce484222325 ",   // trailing space
-        "segment 1  start ops 0 fnv1a64 cbf29ce484222325",   // two spaces
-        "segment 01 start ops 0 fnv1a64 cbf29ce484222325",   // leading zero
-        "segment 1 start ops -1 fnv1a64 cbf29ce484222325",   // negative count
+        "segment 1 start ops 0 fnv1a64 cbf29ce48422232",    // 15 digits
+        "segment 1 start ops 0 fnv1a64 CBF29CE484222325",   // upper case
+        "segment 1 start ops 0 fnv1a64 cbf29ce484222325 ",  // trailing space
+        "segment 1  start ops 0 fnv1a64 cbf29ce484222325",  // two spaces
+        "segment 01 start ops 0 fnv1a64 cbf29ce484222325",  // leading zero
+        "segment 1 start ops -1 fnv1a64 cbf29ce484222325",  // negative count
         "segment 1 click 1 2 ops 0 fnv1a64 cbf29ce484222325",
         "segment 1 press 1 ops 0 fnv1a64 cbf29ce484222325",
         "segment 1 start ops 0 fnv1a32 cbf29ce484222325",
-        "segment 2 start ops 0 fnv1a64 cbf29ce484222325",    // no segment 1
+        "segment 2 start ops 0 fnv1a64 cbf29ce484222325",  // no segment 1
     };
     for (const char* line : lines) {
         std::string error;

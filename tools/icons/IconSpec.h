@@ -25,9 +25,9 @@ struct IconSpec {
     std::string_view title;    // the window title
     Style style;
     Point press;
-    Point release;     // curve-lines only
-    float until;       // the parameter at which the icon stops
-    float spacing;     // the least distance between two kept samples, view units
+    Point release;  // curve-lines only
+    float until;    // the parameter at which the icon stops
+    float spacing;  // the least distance between two kept samples, view units
 };
 
 // The view's extents (the right and bottom of its bounds).

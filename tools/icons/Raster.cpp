@@ -13,9 +13,7 @@ namespace {
 class Canvas {
 public:
     Canvas(const Shapes& shapes, int size)
-        : size_(size),
-          origin_(shapes.origin),
-          unit_(static_cast<double>(shapes.extent) / (size * kSamples)),
+        : size_(size), origin_(shapes.origin), unit_(static_cast<double>(shapes.extent) / (size * kSamples)),
           pixels_(static_cast<std::size_t>(size) * size)
     {
     }
@@ -141,8 +139,7 @@ void PaintTile(Canvas& canvas, const Tile& tile)
     canvas.Cover(left, top, right, bottom, [&](double x, double y) { return TileDistance(tile, x, y) <= 0; });
     canvas.Fill(tile.fill);
     canvas.Begin(left, top, right, bottom);
-    canvas.Cover(left, top, right, bottom,
-                 [&](double x, double y) { return std::abs(TileDistance(tile, x, y)) <= w; });
+    canvas.Cover(left, top, right, bottom, [&](double x, double y) { return std::abs(TileDistance(tile, x, y)) <= w; });
     canvas.Fill(tile.edge);
 }
 

@@ -72,8 +72,8 @@ Shapes ChooseShapes(const IconSpec& icon, const std::vector<Sample>& samples)
     Shapes shapes{};
     shapes.origin = -kMargin;
     shapes.extent = kViewExtent + 2 * kMargin;
-    shapes.tile = {-kMargin + 2, -kMargin + 2, shapes.extent - 4, 22.0f, {255, 255, 255, 255}, {180, 180, 180, 255},
-                   3.0f};
+    shapes.tile = {-kMargin + 2,         -kMargin + 2, shapes.extent - 4, 22.0f, {255, 255, 255, 255},
+                   {180, 180, 180, 255}, 3.0f};
     shapes.style = icon.style;
     switch (icon.style) {
     case Style::kSweep:

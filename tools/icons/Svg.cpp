@@ -73,8 +73,8 @@ std::string DrawSvg(const IconSpec& icon, const Shapes& shapes)
     const Tile& tile = shapes.tile;
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"" + origin + " " +
-           origin + " " + extent + " " + extent + "\">\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"" + origin + " " + origin +
+           " " + extent + " " + extent + "\">\n";
     out += "<title>" + std::string(icon.title) + "</title>\n";
     out += "<rect x=\"" + Number(tile.left) + "\" y=\"" + Number(tile.top) + "\" width=\"" + Number(tile.size) +
            "\" height=\"" + Number(tile.size) + "\" rx=\"" + Number(tile.radius) + "\" fill=\"" + Hex(tile.fill) +

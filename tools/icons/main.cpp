@@ -72,8 +72,7 @@ int main(int argc, char** argv)
 {
     using namespace curves::icons;
     if (argc != 3 && argc != 4)
-        return Usage("expected a program, a file and perhaps a size, got " + std::to_string(argc - 1) +
-                     " arguments");
+        return Usage("expected a program, a file and perhaps a size, got " + std::to_string(argc - 1) + " arguments");
     const IconSpec* icon = FindIcon(argv[1]);
     if (icon == nullptr)
         return Usage(std::string("no icon for \"") + argv[1] + "\"");
@@ -85,8 +84,8 @@ int main(int argc, char** argv)
         return Usage("a size is for a .png file only");
     const int size = argc == 4 ? ParseSize(argv[3]) : kDefaultSize;
     if (size == 0)
-        return Usage(std::string("the size \"") + argv[3] + "\" is not a number from " +
-                     std::to_string(kLeastSize) + " to " + std::to_string(kMostSize));
+        return Usage(std::string("the size \"") + argv[3] + "\" is not a number from " + std::to_string(kLeastSize) +
+                     " to " + std::to_string(kMostSize));
 
     const Shapes shapes = ChooseShapes(*icon, EvaluateFigure(*icon));
     std::string bytes;

@@ -1,6 +1,5 @@
 #include "ElfImage.h"
 
-
 #include <algorithm>
 #include <string>
 

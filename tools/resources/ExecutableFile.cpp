@@ -33,8 +33,7 @@ void WriteAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset, 
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -66,8 +65,7 @@ LocatedBlock LocateBlock(const ByteSource& file)
     std::vector<std::uint8_t> padding(static_cast<std::size_t>(offset - found.imageEnd));
     file.Read(found.imageEnd, padding);
     if (std::any_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b != 0; }))
-        throw ResourceError(what + " are not a resource block: no zero padding up to offset " +
-                            std::to_string(offset));
+        throw ResourceError(what + " are not a resource block: no zero padding up to offset " + std::to_string(offset));
     try {
         // A block too large to read is judged by its header alone: a
         // foreign tail of any size is then refused as cheaply as a short one.
@@ -83,8 +81,8 @@ LocatedBlock LocateBlock(const ByteSource& file)
         file.Read(offset, bytes);
         found.block = ResourceBlock::Parse(bytes);
     } catch (const ResourceError& e) {
-        throw ResourceError(what + " are not a valid resource block at offset " + std::to_string(offset) +
-                            ": " + e.what());
+        throw ResourceError(what + " are not a valid resource block at offset " + std::to_string(offset) + ": " +
+                            e.what());
     }
     found.offset = offset;
     found.size = size - offset;

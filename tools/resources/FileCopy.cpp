@@ -19,10 +19,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 // gigabytes is many short calls rather than one long one.
 constexpr std::uint64_t kKernelPiece = 64 << 20;
 
-[[noreturn]] void Fail(const std::string& what, int error)
-{
-    throw ResourceError(what + ": " + std::strerror(error));
-}
+[[noreturn]] void Fail(const std::string& what, int error) { throw ResourceError(what + ": " + std::strerror(error)); }
 
 // Copies [offset, end) through a buffer.
 void CopyByBuffer(int from, int to, std::uint64_t offset, std::uint64_t end, const std::string& name)
@@ -56,8 +53,8 @@ void CopyData(int from, int to, std::uint64_t offset, std::uint64_t end, const s
 {
     while (offset < end) {
         loff_t in = static_cast<loff_t>(offset), out = static_cast<loff_t>(offset);
-        const ssize_t n =
-            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(std::min(kKernelPiece, end - offset)), 0);
+        const ssize_t n = ::copy_file_range(from, &in, to, &out,
+                                            static_cast<std::size_t>(std::min(kKernelPiece, end - offset)), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

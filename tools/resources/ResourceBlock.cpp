@@ -84,8 +84,7 @@ void ResourceBlock::CheckHeader(std::span<const std::uint8_t> header, std::uint6
         throw ResourceError("resource block has version " + std::to_string(Load16(header, 4)) +
                             ", only version 1 is known");
     if (Load16(header, 6) != kHeaderSize)
-        throw ResourceError("resource block header size is " + std::to_string(Load16(header, 6)) +
-                            ", expected 16");
+        throw ResourceError("resource block header size is " + std::to_string(Load16(header, 6)) + ", expected 16");
     const std::uint32_t declared = Load32(header, 12);
     if (declared != size)
         throw ResourceError("resource block says it is " + std::to_string(declared) + " bytes but " +
@@ -142,8 +141,7 @@ ResourceBlock ResourceBlock::Parse(std::span<const std::uint8_t> bytes)
         block.resources.push_back(std::move(r));
     }
     if (at != trailer)
-        throw ResourceError("resource block has " + std::to_string(trailer - at) +
-                            " bytes after its last resource");
+        throw ResourceError("resource block has " + std::to_string(trailer - at) + " bytes after its last resource");
     return block;
 }
 

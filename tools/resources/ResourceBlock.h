@@ -31,7 +31,7 @@ struct Resource {
 class ResourceBlock {
 public:
     // Layout constants; see docs/resources.md.
-    static constexpr std::uint32_t kMagic = 0x42535243;  // "CRSB"
+    static constexpr std::uint32_t kMagic = 0x42535243;             // "CRSB"
     static constexpr std::uint64_t kEndMagic = 0x444E452D42535243;  // "CRSB-END"
     static constexpr std::uint16_t kVersion = 1;
     static constexpr std::size_t kHeaderSize = 16;

@@ -19,9 +19,8 @@ namespace {
 
 using namespace curves::rsrc;
 
-const char kUsage[] =
-    "usage: curves-rsrc add-type FILE MIME\n"
-    "       curves-rsrc list FILE\n";
+const char kUsage[] = "usage: curves-rsrc add-type FILE MIME\n"
+                      "       curves-rsrc list FILE\n";
 
 // `text` fit for a terminal: every control byte (below 0x20, and 0x7F) is
 // written \xHH, so a file name or an argument cannot move the cursor,

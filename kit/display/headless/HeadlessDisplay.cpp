@@ -23,9 +23,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -115,22 +115,38 @@ BMessage MouseMessage(uint32 what, float x, float y)
 const char* NameOf(script::Op op)
 {
     switch (op) {
-    case script::Op::kPress: return "press";
-    case script::Op::kRelease: return "release";
-    case script::Op::kClick: return "click";
-    case script::Op::kMove: return "move";
-    case script::Op::kResize: return "resize";
-    case script::Op::kExpose: return "expose";
-    case script::Op::kPost: return "post";
-    case script::Op::kWaitIdle: return "wait idle";
-    case script::Op::kWait: return "wait";
-    case script::Op::kRecord: return "record";
-    case script::Op::kDigest: return "digest";
-    case script::Op::kSnapshot: return "snapshot";
-    case script::Op::kInfo: return "info";
-    case script::Op::kRate: return "rate";
-    case script::Op::kStep: return "step";
-    case script::Op::kClose: return "close";
+    case script::Op::kPress:
+        return "press";
+    case script::Op::kRelease:
+        return "release";
+    case script::Op::kClick:
+        return "click";
+    case script::Op::kMove:
+        return "move";
+    case script::Op::kResize:
+        return "resize";
+    case script::Op::kExpose:
+        return "expose";
+    case script::Op::kPost:
+        return "post";
+    case script::Op::kWaitIdle:
+        return "wait idle";
+    case script::Op::kWait:
+        return "wait";
+    case script::Op::kRecord:
+        return "record";
+    case script::Op::kDigest:
+        return "digest";
+    case script::Op::kSnapshot:
+        return "snapshot";
+    case script::Op::kInfo:
+        return "info";
+    case script::Op::kRate:
+        return "rate";
+    case script::Op::kStep:
+        return "step";
+    case script::Op::kClose:
+        return "close";
     }
     return "a command";
 }
@@ -352,8 +368,8 @@ private:
     bool WaitFor(const char* what, double seconds, std::string* error, Done done)
     {
         using Clock = std::chrono::steady_clock;
-        const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        const auto deadline = Clock::now() +
+                              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         for (;;) {
             if (Stopping())
                 return false;
@@ -379,7 +395,7 @@ private:
     bool stopping_ = false;
     std::thread thread_;
     std::optional<DisplayedWindow> window_;  // set once, before the script thread starts
-    bool window_closed_ = false;  // script thread only
+    bool window_closed_ = false;             // script thread only
     std::atomic<bool> failed_{false};
 };
 

@@ -185,8 +185,7 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
         return false;
     // A file that refused the text is discarded when `file` goes.
     if (!file.Write(text.data(), text.size())) {
-        *error = "cannot write " + (path.empty() ? std::string("standard output") : path) + ": " +
-                 std::strerror(errno);
+        *error = "cannot write " + (path.empty() ? std::string("standard output") : path) + ": " + std::strerror(errno);
         return false;
     }
     return file.Commit(error);

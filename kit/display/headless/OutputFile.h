@@ -39,8 +39,8 @@ private:
     void Discard();
     std::string Failure(const char* what, int error_number) const;
 
-    std::string path_;       // the target; empty for standard output
-    std::string temporary_;  // the new file, while it exists
+    std::string path_;           // the target; empty for standard output
+    std::string temporary_;      // the new file, while it exists
     bool into_special_ = false;  // the target is a device or a pipe
     FILE* stream_ = nullptr;
 };

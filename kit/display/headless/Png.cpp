@@ -13,7 +13,7 @@ namespace {
 
 struct Sink {
     FILE* file;
-    int error = 0;          // errno of a write that failed
+    int error = 0;                  // errno of a write that failed
     const char* message = nullptr;  // libpng's own complaint
 };
 

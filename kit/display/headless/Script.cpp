@@ -18,10 +18,9 @@ struct Word {
 };
 
 constexpr Word kWords[] = {
-    {"press", Op::kPress, 2},   {"release", Op::kRelease, 2}, {"click", Op::kClick, 2},
-    {"move", Op::kMove, 2},     {"resize", Op::kResize, 2},   {"expose", Op::kExpose, 4},
-    {"post", Op::kPost, 0},     {"wait", Op::kWait, 0},       {"record", Op::kRecord, 0},
-    {"digest", Op::kDigest, 0}, {"snapshot", Op::kSnapshot, 0}, {"info", Op::kInfo, 0},
+    {"press", Op::kPress, 2},   {"release", Op::kRelease, 2}, {"click", Op::kClick, 2},       {"move", Op::kMove, 2},
+    {"resize", Op::kResize, 2}, {"expose", Op::kExpose, 4},   {"post", Op::kPost, 0},         {"wait", Op::kWait, 0},
+    {"record", Op::kRecord, 0}, {"digest", Op::kDigest, 0},   {"snapshot", Op::kSnapshot, 0}, {"info", Op::kInfo, 0},
     {"rate", Op::kRate, 1},     {"step", Op::kStep, 0},       {"close", Op::kClose, 0},
 };
 
@@ -146,8 +145,8 @@ Parsed ParseLine(std::string_view line)
             command.seconds = kDefaultIdleWait;
             if (args > 2)
                 return Error("wait idle: expected at most one number of seconds");
-            if (args == 2 && (!Number(words[2], &command.seconds) || !(command.seconds > 0) ||
-                              command.seconds > kMaxWait))
+            if (args == 2 &&
+                (!Number(words[2], &command.seconds) || !(command.seconds > 0) || command.seconds > kMaxWait))
                 return Error("wait idle: " + Quoted(words[2]) + " is not a number of seconds between 0 and " +
                              std::to_string(int(kMaxWait)));
             return {command, {}};
@@ -163,8 +162,7 @@ Parsed ParseLine(std::string_view line)
     }
     case Op::kStep: {
         double count;
-        if (args != 1 || !Number(words[1], &count) || !(count >= 0) || count > kMaxStep ||
-            count != std::floor(count))
+        if (args != 1 || !Number(words[1], &count) || !(count >= 0) || count > kMaxStep || count != std::floor(count))
             return Error("step: expected a whole number of messages from 0 to " + std::to_string(kMaxStep));
         command.count = static_cast<uint32_t>(count);
         return {command, {}};

@@ -432,8 +432,8 @@ private:
             std::string error;
             auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, icon_, &error);
             if (!window) {
-                std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n",
-                             command.placement.title.c_str(), error.c_str());
+                std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n", command.placement.title.c_str(),
+                             error.c_str());
                 std::fflush(stderr);
                 RequestExit(1);
                 continue;

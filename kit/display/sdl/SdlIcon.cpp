@@ -42,8 +42,8 @@ SDL_Surface* LoadProgramIcon()
         png_image_free(&image);
         return nullptr;
     }
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32,
+                                                       SDL_PIXELFORMAT_RGBA32);
     if (icon == nullptr) {
         png_image_free(&image);
         return nullptr;

@@ -78,8 +78,8 @@ SdlWindow::~SdlWindow()
         SDL_DestroyWindow(native_);
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const Placement& placement,
-                                           int forced_scale, SDL_Surface* icon, std::string* error)
+std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const Placement& placement, int forced_scale,
+                                           SDL_Surface* icon, std::string* error)
 {
     const int width = placement.width;
     const int height = placement.height;
@@ -197,8 +197,7 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
                 const Uint32 mapped = pixel == kWhite ? white
                                                       : SDL_MapRGB(surface->format, Uint8(pixel >> 16),
                                                                    Uint8(pixel >> 8), Uint8(pixel));
-                std::memcpy(row + size_t(x) * surface->format->BytesPerPixel, &mapped,
-                            surface->format->BytesPerPixel);
+                std::memcpy(row + size_t(x) * surface->format->BytesPerPixel, &mapped, surface->format->BytesPerPixel);
             }
         }
     }
@@ -216,9 +215,9 @@ void SdlWindow::Present()
     surface_ = surface;
     surface_width_ = surface->w;
     surface_height_ = surface->h;
-    const bool painted = window_.ReadCanvasIfChanged(
-        [&](const uint32_t* pixels, int32 width, int32 height) { Paint(surface, pixels, width, height); },
-        fresh || repaint_);
+    const bool painted = window_.ReadCanvasIfChanged([&](const uint32_t* pixels, int32 width,
+                                                         int32 height) { Paint(surface, pixels, width, height); },
+                                                     fresh || repaint_);
     repaint_ = false;
     const SDL_Rect shown{0, 0, std::min(surface->w, kMaxCanvas * scale_), std::min(surface->h, kMaxCanvas * scale_)};
     if (painted) {

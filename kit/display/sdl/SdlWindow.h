@@ -28,8 +28,8 @@ public:
     // What the display reads from the window when it is shown.
     struct Placement {
         std::string title;
-        BRect frame;     // the content area on the screen
-        int width = 1;   // the canvas, in pixels
+        BRect frame;    // the content area on the screen
+        int width = 1;  // the canvas, in pixels
         int height = 1;
         bool resizable = true;
     };
@@ -39,8 +39,8 @@ public:
     // shows it.  `forced_scale` is CURVES_SCALE, or 0 to choose the scale
     // from the screen; `icon` may be null.  Null with a reason when SDL
     // cannot.
-    static std::unique_ptr<SdlWindow> Open(const DisplayedWindow& window, const Placement& placement,
-                                           int forced_scale, SDL_Surface* icon, std::string* error);
+    static std::unique_ptr<SdlWindow> Open(const DisplayedWindow& window, const Placement& placement, int forced_scale,
+                                           SDL_Surface* icon, std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -88,10 +88,10 @@ private:
     SDL_Surface* surface_ = nullptr;  // the window's, as last painted
     int surface_width_ = 0;
     int surface_height_ = 0;
-    bool repaint_ = true;                // the surface needs all of the canvas
-    std::vector<SDL_Rect> to_show_;      // exposed rectangles to show again
-    bool first_series_ = true;           // the exposures of the first map
-    std::vector<SDL_Rect> series_;       // the rectangles of the series so far
+    bool repaint_ = true;            // the surface needs all of the canvas
+    std::vector<SDL_Rect> to_show_;  // exposed rectangles to show again
+    bool first_series_ = true;       // the exposures of the first map
+    std::vector<SDL_Rect> series_;   // the rectangles of the series so far
 };
 
 }  // namespace kit

@@ -55,8 +55,8 @@ const Xlib& TheXlib()
             return x;
         x.get_normal_hints = reinterpret_cast<decltype(x.get_normal_hints)>(dlsym(library, "XGetWMNormalHints"));
         x.set_normal_hints = reinterpret_cast<decltype(x.set_normal_hints)>(dlsym(library, "XSetWMNormalHints"));
-        x.change_attributes =
-            reinterpret_cast<decltype(x.change_attributes)>(dlsym(library, "XChangeWindowAttributes"));
+        x.change_attributes = reinterpret_cast<decltype(x.change_attributes)>(
+            dlsym(library, "XChangeWindowAttributes"));
         x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(library, "XFlush"));
         // Drops only this reference; SDL keeps the library loaded.
         dlclose(library);

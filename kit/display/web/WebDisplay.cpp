@@ -84,8 +84,8 @@ struct Mailbox {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<PageEvent> events;
-    bool open = false;    // a display is running
-    bool tick = false;    // the page drew a frame: present what changed
+    bool open = false;  // a display is running
+    bool tick = false;  // the page drew a frame: present what changed
     int32_t idle_wanted = 0;
     // The last idle request the display has answered; the page reads it.
     std::atomic<int32_t> idle_done{0};
@@ -228,8 +228,7 @@ private:
             {
                 std::unique_lock lock(mailbox.mutex);
                 const auto ready = [&] {
-                    return stopping_ || mailbox.tick || !changes_.empty() ||
-                           (!mailbox.events.empty() && !Stepping());
+                    return stopping_ || mailbox.tick || !changes_.empty() || (!mailbox.events.empty() && !Stepping());
                 };
                 if (Stepping() || mailbox.idle_wanted != mailbox.idle_done.load())
                     mailbox.wake.wait_for(lock, kRecheck, ready);
@@ -307,12 +306,9 @@ private:
         int32 width = 0, height = 0;
         change.window.CanvasSize(&width, &height);
         // Waits for the page, which never waits for this thread.
-        MAIN_THREAD_EM_ASM(
-            {
-                Module.curvesDisplay.attach($0, $1, UTF8ToString($2), $3, $4, $5, $6, !!$7);
-            },
-            window->Id(), &window->Slot(), change.window.Title().c_str(), double(frame.left), double(frame.top),
-            width, height, change.window.Resizable());
+        MAIN_THREAD_EM_ASM({ Module.curvesDisplay.attach($0, $1, UTF8ToString($2), $3, $4, $5, $6, !!$7); },
+                           window->Id(), &window->Slot(), change.window.Title().c_str(), double(frame.left),
+                           double(frame.top), width, height, change.window.Resizable());
         windows_.push_back(std::move(window));
     }
 
