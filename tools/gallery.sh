@@ -50,13 +50,7 @@ curve-lines;press 3 2;release 3 2
 curve-lines;press 5 4;release 4 5
 curve-lines;press 1 1;release 149 149'
 
-title() {
-  case $1 in
-    curve-sweep) echo "Vell" ;;
-    curve-dots) echo "Vell 2" ;;
-    curve-lines) echo "Vell 2.1" ;;
-  esac
-}
+. "$(dirname "$0")/titles.sh"
 
 what() {
   case $1 in

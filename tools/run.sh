@@ -29,13 +29,7 @@ case $program in
 esac
 demo=$(dirname "$bin")/demo
 
-title() {
-  case $1 in
-    curve-sweep) echo "Vell" ;;
-    curve-dots) echo "Vell 2" ;;
-    curve-lines) echo "Vell 2.1" ;;
-  esac
-}
+. "$(dirname "$0")/titles.sh"
 
 draw() {
   case $1 in
