@@ -81,11 +81,11 @@ public:
     // of it, or `anyway`; false when `read` was not called.
     bool ReadCanvasIfChanged(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
                              bool anyway) const;
-    // Has `wake` called whenever the window's thread goes to sleep with its
-    // canvas changed since the last copy or read, so that a display that
-    // sleeps until something changes misses no drawing.  Called once, from
-    // Attach(); `wake` runs in the window's thread with the window locked
-    // and must not wait.
+    // Has `wake` called whenever the canvas changes for the first time
+    // since the last copy or read of it, busy window or not, so that a
+    // display that sleeps until something changes misses no drawing.
+    // Called once, from Attach(); `wake` runs in the window's thread with
+    // the window locked and must not wait.
     void WakeWhenChanged(std::function<void()> wake) const;
 
     // Records every drawing call from now on, in a new segment; false when

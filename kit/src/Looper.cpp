@@ -105,45 +105,36 @@ void BLooper::EndLoop()
 // four things that call for more than taking the next message (the loop
 // ending, a thread waiting for the lock, posts from other threads, a pace
 // to keep) raise the attention word, so a busy loop tests one word per
-// message.  It returns with the lock held and the port closed.
+// message; the port decides which message comes next and when.  It returns
+// with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
     thread_id_ = std::this_thread::get_id();
     kit::LooperShared& shared = *shared_;
-    kit::Attention& attention = shared.port.AttentionWord();
+    kit::Port& port = shared.port;
+    kit::Attention& attention = port.AttentionWord();
     shared.lock.Lock();
     BMessage message;
+    kit::Port::Clock::time_point wake;
     for (;;) {
+        bool taken;
         if (attention.Any()) [[unlikely]] {
             if (quitting_)
                 break;
             shared.lock.LetWaitersIn();
-            shared.port.TakeInRemote();
-            if (attention.Paced()) {
-                kit::Port::Clock::time_point wake;
-                if (shared.port.NextPaced(message, &wake)) {
-                    DispatchMessage(&message, this);
-                } else {
-                    shared.BeforeSleep();
-                    const int depth = shared.lock.ReleaseAll();
-                    shared.port.Wait(wake);
-                    shared.lock.Reacquire(depth);
-                }
-                continue;
-            }
+            taken = port.NextUncommon(message, &wake);
+        } else {
+            taken = port.NextOfRing(message, &wake);
         }
-        if (!shared.port.NextOfRing(message)) {
-            if (!shared.port.Empty())
-                continue;
-            shared.BeforeSleep();
+        if (!taken) [[unlikely]] {
             const int depth = shared.lock.ReleaseAll();
-            shared.port.Wait();
+            port.Wait(wake);
             shared.lock.Reacquire(depth);
             continue;
         }
         DispatchMessage(&message, this);
     }
-    shared.port.Close();
+    port.Close();
     tls_looper = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Port.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kit {
 
@@ -9,10 +10,22 @@ namespace {
 constexpr size_t kInitialRing = 1024;
 constexpr size_t kInitialHeld = 64;
 
+// More messages than any run can have: what a count saturates at.
+constexpr double kCountless = 0x1p62;
+
+// `seconds` (0 or more) on the clock, or max() when it is further away than
+// the longest wait.
+Port::Clock::time_point After(Port::Clock::time_point from, double seconds)
+{
+    if (!(seconds <= Port::kLongestWait) || from == Port::Clock::time_point::max())
+        return Port::Clock::time_point::max();
+    return from + std::chrono::duration_cast<Port::Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 Port::Port(uint32 capacity)
-    : capacity_(capacity), ring_(std::make_unique<uint64_t[]>(kInitialRing)), mask_(kInitialRing - 1)
+    : capacity_(capacity), ring_(std::make_unique<Entry[]>(kInitialRing)), mask_(kInitialRing - 1)
 {
     UpdateFastLimit();
     remote_.reserve(256);
@@ -22,7 +35,7 @@ Port::Port(uint32 capacity)
 void Port::Grow()
 {
     const size_t length = mask_ + 1;
-    auto larger = std::make_unique<uint64_t[]>(2 * length);
+    auto larger = std::make_unique<Entry[]>(2 * length);
     for (size_t n = 0; n < length; ++n)
         larger[n] = ring_[(head_ + n) & mask_];
     ring_ = std::move(larger);
@@ -34,7 +47,7 @@ void Port::Grow()
 uint32 Port::Store(const BMessage& message)
 {
     if (message.IsEmpty())
-        return kNoSlot;
+        return 0;
     if (free_slots_.empty()) {
         pool_.push_back(message);
         return static_cast<uint32>(pool_.size());
@@ -45,34 +58,19 @@ uint32 Port::Store(const BMessage& message)
     return slot;
 }
 
-bool Port::TakeStored(Entry entry, BMessage& out)
+void Port::Take(Entry entry, BMessage& out)
 {
-    if (entry.slot & kSystemBit)
+    if (IsSystem(entry.kind))
         CountSystem(-1);
-    if (entry.slot & kInputBit)
+    if (entry.kind == Kind::kInput || entry.kind == Kind::kMergingInput)
         TookInput();
-    const uint32 slot = entry.slot & ~kKindBits;
-    if (slot == kNoSlot) {
+    if (entry.slot == 0) {
         out.what = entry.what;
         out.MakeEmpty();
-        return true;
+        return;
     }
-    out = pool_[slot - 1];
-    free_slots_.push_back(slot);
-    if (entry.slot & kControlBit) {
-        ApplyPace(out);
-        return false;
-    }
-    return true;
-}
-
-bool Port::Take(uint64_t entry, BMessage& out)
-{
-    if (entry > UINT32_MAX)
-        return TakeStored(std::bit_cast<Entry>(entry), out);
-    out.what = static_cast<uint32>(entry);
-    out.MakeEmpty();
-    return true;
+    out = pool_[entry.slot - 1];
+    free_slots_.push_back(entry.slot);
 }
 
 // An input message has left the queue.  A display that waits for room
@@ -88,29 +86,27 @@ void Port::TookInput()
 
 status_t Port::PostLocalUncommon(uint32 what, Sender sender)
 {
-    if (RemotePending())
-        Drain();
+    TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
     if (sender == Sender::kSystem) {
         CountSystem(+1);
-        Push({what, kSystemBit | kNoSlot});
+        Push({what, 0, Kind::kSystem});
     } else {
-        Push({what, kNoSlot});
+        Push({what});
     }
     return B_OK;
 }
 
 status_t Port::PostLocal(const BMessage& message, Sender sender)
 {
-    if (RemotePending())
-        Drain();
+    TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    const uint32 system = sender == Sender::kSystem ? kSystemBit : 0;
-    if (system)
+    const Kind kind = sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram;
+    if (IsSystem(kind))
         CountSystem(+1);
-    Push({message.what, system | Store(message)});
+    Push({message.what, Store(message), kind});
     return B_OK;
 }
 
@@ -126,6 +122,8 @@ void Port::Drain()
         // it happened to land in.
         remote_.reserve(taken_.capacity());
         remote_data_.reserve(taken_data_.capacity());
+        paces_.insert(paces_.end(), remote_paces_.begin(), remote_paces_.end());
+        remote_paces_.clear();
         // The moved messages are counted in size_ as they are pushed; a
         // posting thread may briefly see them in neither count, which lets
         // at most the posts in flight past the capacity.
@@ -133,116 +131,179 @@ void Port::Drain()
         attention_.ClearRemotePosts();
     }
     for (const Remote& remote : taken_) {
-        const uint32 kind = remote.data & (kSystemBit | kInputBit | kControlBit);
-        const uint32 data = remote.data & ~kKindBits;
-        if (kind)
+        if (IsSystem(remote.kind))
             CountSystem(+1);
-        Push({remote.what, kind | (data == kNoSlot ? kNoSlot : Store(taken_data_[data - 1]))});
+        Push({remote.what, remote.data == 0 ? 0 : Store(taken_data_[remote.data - 1]), remote.kind});
     }
     taken_.clear();
     taken_data_.clear();
 }
 
-// A change of pace, in the looper's thread, in its turn among the other
-// messages: what came before it is under the old pace, what comes after
-// under the new one.
-void Port::ApplyPace(const BMessage& control)
+bool Port::NextUncommon(BMessage& out, Clock::time_point* wake)
 {
-    int64 steps = -1, bits = 0;
-    bool at_once = false;
-    control.FindInt64("steps", &steps);
-    control.FindInt64("rate", &bits);
-    control.FindBool("at_once", &at_once);
-    if (steps >= 0) {
-        stepping_ = true;
-        steps_ += uint64_t(steps);
-        attention_.RaisePaced();
-        return;
-    }
-    const double rate = std::bit_cast<double>(bits);
-    stepping_ = false;
-    steps_ = 0;
-    if (rate > 0) {
-        interval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-        if (interval_ <= Clock::duration::zero())
-            interval_ = Clock::duration(1);
-        const Clock::time_point now = Clock::now();
-        next_turn_ = at_once ? now : now + interval_;
-        attention_.RaisePaced();
-    } else {
-        interval_ = Clock::duration::zero();
-        // Whatever is held still goes first, in order.
-        if (held_count_.load(std::memory_order_relaxed) > 0)
-            attention_.RaisePaced();
-        else
-            attention_.ClearPaced();
+    for (;;) {
+        TakeInRemote();
+        if (attention_.Paced()) {
+            // The common case of a paced animation, while its turns are due
+            // already: its next step goes straight from the ring.
+            const size_t size = size_.load(std::memory_order_relaxed);
+            if (budget_ > 0 && size > 0 && ring_[head_].Plain() && held_count_.load(std::memory_order_relaxed) == 0 &&
+                !stepping_) {
+                --budget_;
+                ++sent_;
+                out.what = Pop().what;
+                out.MakeEmpty();
+                return true;
+            }
+            switch (NextPaced(out, wake)) {
+            case Paced::kMessage:
+                return true;
+            case Paced::kNone:
+                return false;
+            case Paced::kUnpaced:
+                continue;
+            }
+        }
+        if (size_.load(std::memory_order_relaxed) == 0) {
+            *wake = Clock::time_point::max();
+            return false;
+        }
+        const Entry entry = Pop();
+        if (entry.kind == Kind::kPace) {
+            CountSystem(-1);
+            ApplyPace();
+            continue;
+        }
+        Take(entry, out);
+        return true;
     }
 }
 
-void Port::Hold(uint64_t entry)
+// A change of pace, in its turn among the other messages: what came before
+// it is under the old pace, what comes after under the new one.
+void Port::ApplyPace()
+{
+    const PaceChange change = paces_.front();
+    paces_.pop_front();
+    if (change.step) {
+        stepping_ = true;
+        steps_ += change.steps;
+    } else {
+        stepping_ = false;
+        steps_ = 0;
+        rate_ = change.rate;
+        // The first message of the new pace comes one interval from now.
+        anchor_ = After(Clock::now(), rate_ > 0 ? 1.0 / rate_ : 0.0);
+        sent_ = 0;
+        budget_ = 0;
+        rested_ = false;
+    }
+    UpdatePaced();
+}
+
+// A port is paced while a rate or a step is set, and while program
+// messages wait that were held under one: they still go first, in order.
+void Port::UpdatePaced()
+{
+    if (rate_ > 0 || stepping_ || held_count_.load(std::memory_order_relaxed) > 0)
+        attention_.RaisePaced();
+    else
+        attention_.ClearPaced();
+}
+
+void Port::Hold(Entry entry)
 {
     const size_t count = held_count_.load(std::memory_order_relaxed);
     if (count == held_.size()) {
-        std::vector<uint64_t> larger(std::max(kInitialHeld, 2 * held_.size()));
+        std::vector<Entry> larger(std::max(kInitialHeld, 2 * held_.size()));
         for (size_t n = 0; n < count; ++n)
-            larger[n] = held_[(held_head_ + n) % held_.size()];
+            larger[n] = held_[(held_head_ + n) & (held_.size() - 1)];
         held_.swap(larger);
         held_head_ = 0;
     }
-    held_[(held_head_ + count) % held_.size()] = entry;
+    held_[(held_head_ + count) & (held_.size() - 1)] = entry;
     held_count_.store(count + 1, std::memory_order_relaxed);
 }
 
-bool Port::NextPaced(BMessage& out, Clock::time_point* wake)
+Port::Entry Port::Release()
 {
-    TakeInRemote();
-    // Program messages queue up behind the ones already held, so that they
-    // keep their order; the first system message goes at once.
-    for (size_t size = size_.load(std::memory_order_relaxed); size > 0; --size) {
-        const uint64_t entry = ring_[head_];
-        head_ = (head_ + 1) & mask_;
-        size_.store(size - 1, std::memory_order_relaxed);
-        if (entry > UINT32_MAX && (std::bit_cast<Entry>(entry).slot & kSystemBit)) {
-            if (Take(entry, out))
-                return true;
+    const Entry entry = held_[held_head_];
+    held_head_ = (held_head_ + 1) & (held_.size() - 1);
+    held_count_.store(held_count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    return entry;
+}
+
+Port::Clock::time_point Port::DueTime(uint64_t k) const { return After(anchor_, double(k) / rate_); }
+
+// Whether the first held message may go now; if not, `wake` is when it may.
+bool Port::Due(Clock::time_point* wake)
+{
+    if (stepping_) {
+        if (steps_ == 0) {
+            *wake = Clock::time_point::max();
+            return false;
+        }
+        --steps_;
+        return true;
+    }
+    if (rate_ == 0)
+        return true;
+    if (budget_ == 0) {
+        const Clock::time_point now = Clock::now();
+        // After a rest the count starts afresh, rather than catching up on
+        // the turns nobody needed.
+        if (std::exchange(rested_, false) && DueTime(sent_) < now) {
+            anchor_ = now;
+            sent_ = 0;
+        }
+        // Every message due by now: those whose k / rate_ has passed.
+        if (now >= anchor_) {
+            const double due = std::floor(std::chrono::duration<double>(now - anchor_).count() * rate_) + 1;
+            const uint64_t count = due < kCountless ? uint64_t(due) : uint64_t(kCountless);
+            budget_ = count > sent_ ? count - sent_ : 0;
+        }
+        if (budget_ == 0) {
+            *wake = std::max(DueTime(sent_), now + kLeastSleep);
+            return false;
+        }
+    }
+    --budget_;
+    ++sent_;
+    return true;
+}
+
+// Program messages queue up behind the ones already held, so that they
+// keep their order; the first system message goes at once.
+Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
+{
+    while (size_.load(std::memory_order_relaxed) > 0) {
+        const Entry entry = Pop();
+        if (entry.kind == Kind::kPace) {
+            CountSystem(-1);
+            ApplyPace();
+            if (!attention_.Paced())
+                return Paced::kUnpaced;
             continue;
+        }
+        if (IsSystem(entry.kind)) {
+            Take(entry, out);
+            return Paced::kMessage;
         }
         Hold(entry);
     }
     UpdateFastLimit();
-    const size_t held = held_count_.load(std::memory_order_relaxed);
-    if (held == 0) {
-        if (interval_ == Clock::duration::zero() && !stepping_)
-            attention_.ClearPaced();
+    if (held_count_.load(std::memory_order_relaxed) == 0) {
         *wake = Clock::time_point::max();
-        return false;
+        UpdatePaced();
+        return Paced::kNone;
     }
-    const bool stepped = stepping_ && steps_ > 0;
-    if (stepping_ && !stepped) {
-        *wake = Clock::time_point::max();
-        return false;
-    }
-    const bool paced = !stepping_ && interval_ > Clock::duration::zero();
-    const Clock::time_point now = paced ? Clock::now() : Clock::time_point{};
-    if (paced && now < next_turn_) {
-        *wake = next_turn_;
-        return false;
-    }
-    if (stepped)
-        --steps_;
-    const uint64_t entry = held_[held_head_];
-    held_head_ = (held_head_ + 1) % held_.size();
-    held_count_.store(held - 1, std::memory_order_relaxed);
+    if (!Due(wake))
+        return Paced::kNone;
+    const Entry entry = Release();
     UpdateFastLimit();
-    if (paced) {
-        // A turn taken late moves the next one only as far as it must, so
-        // that the rate holds over time; after a pause the count starts
-        // afresh rather than catching up.
-        next_turn_ = now - next_turn_ < interval_ ? next_turn_ + interval_ : now + interval_;
-    } else if (held == 1 && !stepping_) {
-        attention_.ClearPaced();
-    }
-    return Take(entry, out);
+    UpdatePaced();
+    Take(entry, out);
+    return Paced::kMessage;
 }
 
 void Port::Wait(Clock::time_point deadline)
@@ -252,9 +313,13 @@ void Port::Wait(Clock::time_point deadline)
         sleeping_ = true;
         holding_ = held_count_.load(std::memory_order_relaxed) > 0;
         // Steps that find nothing to let through are dropped, so that they
-        // cannot let a later message pass early.
-        if (!holding_)
+        // cannot let a later message pass early; and a paced looper with
+        // nothing to do has rested.
+        if (!holding_) {
             steps_ = 0;
+            budget_ = 0;
+            rested_ = true;
+        }
         steps_left_ = steps_;
         idle_.notify_all();
         if (deadline == Clock::time_point::max())
@@ -266,37 +331,44 @@ void Port::Wait(Clock::time_point deadline)
     holding_ = false;
 }
 
-status_t Port::PostRemote(uint32 what, const BMessage* message, uint32 kind)
+status_t Port::PostRemote(uint32 what, const BMessage* message, Kind kind)
 {
     std::lock_guard lock(mutex_);
     if (closed_)
         return B_BAD_PORT_ID;
-    if (kind == 0 && !HasRoom())
+    if (kind == Kind::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    Remote remote{what, kind | kNoSlot};
+    Remote remote{what, 0, kind};
     if (message && !message->IsEmpty()) {
         remote_data_.push_back(*message);
-        remote.data = kind | static_cast<uint32>(remote_data_.size());
+        remote.data = static_cast<uint32>(remote_data_.size());
     }
     remote_.push_back(remote);
-    if (kind == 0)
+    if (kind == Kind::kProgram)
         remote_program_.store(remote_program_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Announce();
+    return B_OK;
+}
+
+// Under mutex_, after a post: the looper takes it in at its next message,
+// or wakes for it.
+void Port::Announce()
+{
     attention_.RaiseRemotePosts();
     if (sleeping_) {
         sleeping_ = false;
         wake_.notify_one();
     }
-    return B_OK;
 }
 
 status_t Port::Post(uint32 what, Sender sender)
 {
-    return PostRemote(what, nullptr, sender == Sender::kSystem ? kSystemBit : 0);
+    return PostRemote(what, nullptr, sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram);
 }
 
 status_t Port::Post(const BMessage& message, Sender sender)
 {
-    return PostRemote(message.what, &message, sender == Sender::kSystem ? kSystemBit : 0);
+    return PostRemote(message.what, &message, sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram);
 }
 
 status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
@@ -307,14 +379,14 @@ status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
             return B_BAD_PORT_ID;
         // The last message not yet taken in is the last one posted: nothing
         // came after it, from any thread.
-        if (merges && !remote_.empty() && (remote_.back().data & kMergesBit) && remote_.back().what == message.what) {
+        if (merges && !remote_.empty() && remote_.back().kind == Kind::kMergingInput &&
+            remote_.back().what == message.what) {
             Remote& last = remote_.back();
-            const uint32 data = last.data & ~kKindBits;
-            if (data != kNoSlot) {
-                remote_data_[data - 1] = message;
+            if (last.data != 0) {
+                remote_data_[last.data - 1] = message;
             } else if (!message.IsEmpty()) {
                 remote_data_.push_back(message);
-                last.data |= static_cast<uint32>(remote_data_.size());
+                last.data = static_cast<uint32>(remote_data_.size());
             }
             return B_OK;
         }
@@ -329,31 +401,32 @@ status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
     }
     input_.fetch_add(1);
     lock.unlock();
-    const status_t status = PostRemote(message.what, &message, kSystemBit | kInputBit | (merges ? kMergesBit : 0));
+    const status_t status = PostRemote(message.what, &message, merges ? Kind::kMergingInput : Kind::kInput);
     if (status != B_OK)
         input_.fetch_sub(1);
     return status;
 }
 
-void Port::SetRate(double per_second, bool at_once)
+void Port::SetRate(double per_second)
 {
     if (!(per_second >= 0) || !std::isfinite(per_second))
         per_second = 0;
-    {
-        std::lock_guard lock(mutex_);
-        rate_ = per_second;
-    }
-    BMessage control(kPaceCode);
-    control.AddInt64("rate", std::bit_cast<int64>(per_second));
-    control.AddBool("at_once", at_once);
-    PostRemote(control.what, &control, kSystemBit | kControlBit);
+    PostPace({false, 0, per_second});
 }
 
-void Port::Step(uint64_t count)
+void Port::Step(uint64_t count) { PostPace({true, count, 0}); }
+
+// The change waits beside the queue; an entry in the queue marks its turn.
+void Port::PostPace(const PaceChange& change)
 {
-    BMessage control(kPaceCode);
-    control.AddInt64("steps", int64(std::min<uint64_t>(count, INT64_MAX)));
-    PostRemote(control.what, &control, kSystemBit | kControlBit);
+    std::lock_guard lock(mutex_);
+    if (closed_)
+        return;
+    if (!change.step)
+        asked_rate_ = change.rate;
+    remote_paces_.push_back(change);
+    remote_.push_back({0, 0, Kind::kPace});
+    Announce();
 }
 
 bool Port::WaitStepped(Clock::time_point deadline)
@@ -366,10 +439,10 @@ bool Port::WaitStepped(Clock::time_point deadline)
 double Port::Rate() const
 {
     std::lock_guard lock(mutex_);
-    return rate_;
+    return asked_rate_;
 }
 
-bool Port::WaitIdle(std::chrono::steady_clock::time_point deadline)
+bool Port::WaitIdle(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
     return idle_.wait_until(lock, deadline,
@@ -382,6 +455,7 @@ void Port::Close()
     closed_ = true;
     remote_.clear();
     remote_data_.clear();
+    remote_paces_.clear();
     remote_program_.store(0, std::memory_order_relaxed);
     attention_.ClearRemotePosts();
     wake_.notify_all();

@@ -21,10 +21,17 @@
 // message's fields are kept in a pool of slots that is reused, so a steady
 // stream of messages allocates nothing.
 //
-// A port may be paced: with a rate set, it lets the looper take at most that
-// many program messages a second, while system messages pass at once.  The
-// program messages that wait for their turn are held, in order, in a queue
-// of their own; they still count against the capacity.
+// A port may be paced: with a rate of R set, program message k of a run is
+// due at the run's start + k / R, and the looper hands out every message
+// that is due each time it wakes, then sleeps until the next one is due (a
+// millisecond at least, so a paced looper wakes at most about a thousand
+// times a second however high the rate).  A looper that falls behind
+// catches up; one that had nothing to do for a while starts afresh.
+// System messages are never paced.  The program messages that wait for
+// their turn are held, in order, in a queue of their own; they still count
+// against the capacity.  A step holds them whatever the rate and lets a
+// given number through.  A change of pace takes its turn among the posts
+// of other threads: what was posted before it keeps the old pace.
 #pragma once
 
 #include "Attention.h"
@@ -38,6 +45,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +60,8 @@ public:
 
     // Input messages a window's queue holds before a display has to wait.
     static constexpr uint32 kInputCapacity = 1024;
+    // The least time a paced looper sleeps for.
+    static constexpr Clock::duration kLeastSleep = std::chrono::milliseconds(4);
 
     explicit Port(uint32 capacity);
 
@@ -67,69 +77,52 @@ public:
         const size_t size = size_.load(std::memory_order_relaxed);
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalUncommon(what, sender);
-        ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(Entry{what, kNoSlot});
+        ring_[(head_ + size) & mask_] = Entry{what};
         size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
     }
-    // Moves the next message into `out`, keeping the pace; false when there
-    // is none yet, and then `wake` is when the next turn comes (max() for
-    // when another thread posts).  The looper's loop does the same in its
-    // own way (Looper.cpp).
+    status_t PostLocal(const BMessage& message, Sender sender);
+
+    // The next message to handle, keeping the pace: true with the message
+    // in `out`, or false when there is none yet, and then `wake` is when to
+    // look again (max() for when another thread posts).  The looper's loop
+    // calls NextOfRing() while its attention word is clear and
+    // NextUncommon() otherwise; Next() is the same choice.
     bool Next(BMessage& out, Clock::time_point* wake)
     {
-        *wake = Clock::time_point::max();
-        for (;;) {
-            TakeInRemote();
-            if (attention_.Paced())
-                return NextPaced(out, wake);
-            if (NextOfRing(out))
-                return true;
-            if (Empty())
-                return false;
-        }
+        return attention_.Any() ? NextUncommon(out, wake) : NextOfRing(out, wake);
     }
     bool Next(BMessage& out)
     {
         Clock::time_point wake;
         return Next(out, &wake);
     }
-    // Whether the ring is empty.  NextOfRing() may find nothing for the
-    // looper even when it is not: a change of pace is taken there.
-    bool Empty() const { return size_.load(std::memory_order_relaxed) == 0; }
-    // Next() in two halves, for a loop that has just found its attention
-    // word clear and so knows that there is nothing to take in: posts that
-    // other threads make after that are taken at its next message.
-    void TakeInRemote()
-    {
-        if (RemotePending()) [[unlikely]]
-            Drain();
-    }
-    bool NextOfRing(BMessage& out)
+    // For a loop that has just found its attention word clear: nothing to
+    // take in from other threads and no pace to keep, so a program's
+    // message with only a code is taken here and everything else the long
+    // way.
+    bool NextOfRing(BMessage& out, Clock::time_point* wake)
     {
         const size_t size = size_.load(std::memory_order_relaxed);
-        if (size == 0)
+        if (size == 0) {
+            *wake = Clock::time_point::max();
             return false;
-        const uint64_t entry = ring_[head_];
+        }
+        const Entry entry = ring_[head_];
+        if (!entry.Plain()) [[unlikely]]
+            return NextUncommon(out, wake);
         head_ = (head_ + 1) & mask_;
         size_.store(size - 1, std::memory_order_relaxed);
-        // Anything but a program's message with only a code has a slot.
-        if (entry > UINT32_MAX) [[unlikely]]
-            return TakeStored(std::bit_cast<Entry>(entry), out);
-        out.what = static_cast<uint32>(entry);
+        out.what = entry.what;
         out.MakeEmpty();
         return true;
     }
-    status_t PostLocal(const BMessage& message, Sender sender);
+    bool NextUncommon(BMessage& out, Clock::time_point* wake);
+
     // Sleeps until another thread posts, the port closes or `deadline`
     // passes.  While it sleeps with no program message held for its turn,
     // the looper counts as idle.
     void Wait(Clock::time_point deadline = Clock::time_point::max());
-
-    // Pacing, for a looper whose attention word says Paced(): the next
-    // message to handle, a system message as soon as there is one, a
-    // program message when its turn has come.  False when there is none
-    // yet; `wake` is then when the next turn comes (max() for never).
-    bool NextPaced(BMessage& out, Clock::time_point* wake);
 
     // Any thread.
     status_t Post(uint32 what, Sender sender);
@@ -141,12 +134,12 @@ public:
     // merges too and nothing came between them.  B_BAD_PORT_ID once closed.
     enum class Input { kWait, kTry };
     status_t PostInput(const BMessage& message, Input mode, bool merges = false);
-    // Lets the looper take at most `per_second` program messages a second,
-    // the next one a whole interval after the change, or at once when
-    // `at_once`; 0 lifts the limit.  The change takes its turn among the
-    // messages posted from other threads: messages posted before it keep
-    // the old pace.
-    void SetRate(double per_second, bool at_once = false);
+    // Lets the looper take at most `per_second` program messages a second
+    // from now on, the first of them one interval after the change; 0
+    // lifts the limit, and so does anything that is not a number of 0 or
+    // more.  A rate so low that its interval is longer than kLongestWait
+    // lets nothing through until the next change.
+    void SetRate(double per_second);
     double Rate() const;
     // Holds the program messages, whatever the rate, and lets `count` more
     // of them through.  WaitStepped() then waits until they have been
@@ -156,7 +149,7 @@ public:
     bool WaitStepped(Clock::time_point deadline);
     // Waits until the looper has nothing waiting and is handling nothing, or
     // has quit.  False when the deadline passes first.
-    bool WaitIdle(std::chrono::steady_clock::time_point deadline);
+    bool WaitIdle(Clock::time_point deadline);
     // Refuses every later post and wakes every waiter.  The looper's thread
     // calls it when the loop ends.
     void Close();
@@ -165,28 +158,35 @@ public:
     // The looper's attention word, which the port shares with its lock.
     Attention& AttentionWord() { return attention_; }
 
-private:
-    // Slots and remote data are numbered from 1, so that a program's message
-    // with only a code is its code, zero-extended.  The top bits of a slot
-    // mark what kind of message it is.
-    static constexpr uint32 kNoSlot = 0;
-    static constexpr uint32 kSystemBit = 0x80000000;
-    static constexpr uint32 kInputBit = 0x40000000;    // with kSystemBit
-    static constexpr uint32 kMergesBit = 0x20000000;   // in remote_ only
-    static constexpr uint32 kControlBit = 0x10000000;  // a change of pace, with kSystemBit
-    static constexpr uint32 kKindBits = kSystemBit | kInputBit | kMergesBit | kControlBit;
-    // The code of a change of pace; the port takes it itself.
-    static constexpr uint32 kPaceCode = '_KPC';
+    // Messages due later than this are never due: about 31 years, well
+    // inside what the clock can count.
+    static constexpr double kLongestWait = 1e9;
 
-    // A program's message with only a code has slot kNoSlot exactly: the one
-    // case NextOfRing() handles inline.
+private:
+    // What a queued message is.  Input is a system message that counts
+    // against kInputCapacity; a pace entry marks where a change of pace
+    // takes its turn, the change itself waiting beside the queue.
+    enum class Kind : uint8_t { kProgram, kSystem, kInput, kMergingInput, kPace };
+    static bool IsSystem(Kind kind) { return kind != Kind::kProgram; }
+
+    // One 8-byte value, written by one store and read back by one load: a
+    // message written in two halves could not be forwarded to the load that
+    // takes it.  A program's message with only a code is its code with all
+    // else zero, the one case NextOfRing() handles inline.
     struct Entry {
-        uint32 what;
-        uint32 slot;  // 1 + index into the pool, or kNoSlot; kSystemBit for a system message
+        uint32 what = 0;
+        uint32 slot : 24 = 0;  // 1 + index into the pool of fields, or 0 for none
+        Kind kind : 8 = Kind::kProgram;
+
+        bool Plain() const { return (std::bit_cast<uint64_t>(*this) >> 32) == 0; }
     };
-    struct Remote {
-        uint32 what;
-        uint32 data;  // 1 + index into remote_data_, or kNoSlot; kSystemBit likewise
+    static_assert(sizeof(Entry) == 8);
+
+    // A change of pace, as SetRate() or Step() asked for it.
+    struct PaceChange {
+        bool step = false;  // Step(): hold, and let `steps` more through
+        uint64_t steps = 0;
+        double rate = 0;  // SetRate(): messages a second, 0 for no limit
     };
 
     bool RemotePending() const { return attention_.RemotePosts(); }
@@ -219,46 +219,75 @@ private:
         const size_t size = size_.load(std::memory_order_relaxed);
         if (size > mask_) [[unlikely]]
             Grow();
-        // One 8-byte store, read back by one 8-byte load: a message written
-        // in two halves could not be forwarded to the load that takes it.
-        ring_[(head_ + size) & mask_] = std::bit_cast<uint64_t>(entry);
+        ring_[(head_ + size) & mask_] = entry;
         size_.store(size + 1, std::memory_order_relaxed);
     }
+    Entry Pop()
+    {
+        const Entry entry = ring_[head_];
+        head_ = (head_ + 1) & mask_;
+        size_.store(size_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        return entry;
+    }
     void Grow();
+    void TakeInRemote()
+    {
+        if (RemotePending()) [[unlikely]]
+            Drain();
+    }
     void Drain();
     [[gnu::noinline]] status_t PostLocalUncommon(uint32 what, Sender sender);
     uint32 Store(const BMessage& message);
-    bool TakeStored(Entry entry, BMessage& out);
-    // Takes the message of a ring entry, whatever its kind.
-    bool Take(uint64_t entry, BMessage& out);
-    status_t PostRemote(uint32 what, const BMessage* message, uint32 kind);
+    // The message of an entry that has left the ring, whatever its kind
+    // but a pace entry.
+    void Take(Entry entry, BMessage& out);
+    status_t PostRemote(uint32 what, const BMessage* message, Kind kind);
+    void PostPace(const PaceChange& change);
+    void Announce();
     void TookInput();
-    void Hold(uint64_t entry);
-    void ApplyPace(const BMessage& control);
+
+    // Pacing, in the looper's thread.
+    enum class Paced { kMessage, kNone, kUnpaced };
+    Paced NextPaced(BMessage& out, Clock::time_point* wake);
+    bool Due(Clock::time_point* wake);
+    void ApplyPace();
+    void Hold(Entry entry);
+    Entry Release();
+    void UpdatePaced();
+    Clock::time_point DueTime(uint64_t k) const;
 
     const uint32 capacity_;
 
     // Looper thread only, but for size_ and system_, which posting threads read.
-    std::unique_ptr<uint64_t[]> ring_;  // Entry values
-    size_t mask_;                       // the ring's length less one
-    size_t fast_limit_;                 // see UpdateFastLimit()
+    std::unique_ptr<Entry[]> ring_;
+    size_t mask_;        // the ring's length less one
+    size_t fast_limit_;  // see UpdateFastLimit()
     size_t head_ = 0;
     std::atomic<size_t> size_{0};
     std::atomic<size_t> system_{0};  // the system messages among size_
     std::vector<BMessage> pool_;
     std::vector<uint32> free_slots_;
+    struct Remote {
+        uint32 what;
+        uint32 data;  // 1 + index into remote_data_, or 0 for none
+        Kind kind;
+    };
     std::vector<Remote> taken_;
     std::vector<BMessage> taken_data_;
+    std::deque<PaceChange> paces_;  // taken in, in the order of their pace entries
 
     // Pacing, looper thread only but for held_count_, which posting threads
-    // read: the program messages waiting for their turn (a ring of Entry
-    // values), the interval between two turns (zero: no limit) and when the
-    // next turn comes.
-    std::vector<uint64_t> held_;
+    // read: the program messages waiting for their turn (a ring), and the
+    // schedule.  Message k of the run is due at anchor_ + k / rate_, and
+    // sent_ of them have been handed out; budget_ more are due already.
+    std::vector<Entry> held_;
     size_t held_head_ = 0;
     std::atomic<size_t> held_count_{0};
-    Clock::duration interval_{0};
-    Clock::time_point next_turn_{};
+    double rate_ = 0;  // messages a second; 0: no limit
+    Clock::time_point anchor_{};
+    uint64_t sent_ = 0;
+    uint64_t budget_ = 0;
+    bool rested_ = false;    // slept with nothing held since the last message
     bool stepping_ = false;  // held until a step lets them through
     uint64_t steps_ = 0;     // messages the steps still let through
 
@@ -268,6 +297,7 @@ private:
     std::condition_variable idle_;
     std::vector<Remote> remote_;
     std::vector<BMessage> remote_data_;
+    std::vector<PaceChange> remote_paces_;
     std::atomic<size_t> remote_program_{0};  // program messages in remote_, written under mutex_
     bool sleeping_ = false;
     bool holding_ = false;  // the looper sleeps with program messages held
@@ -275,7 +305,7 @@ private:
     std::condition_variable room_;  // input posts waiting for room
     std::atomic<uint32> input_{0};  // input messages waiting, in both queues
     std::atomic<int> input_waiters_{0};
-    double rate_ = 0;          // as last set
+    double asked_rate_ = 0;    // as last set
     uint64_t steps_left_ = 0;  // as the looper left them when it slept
 
     Attention attention_;

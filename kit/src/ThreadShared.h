@@ -30,10 +30,6 @@ struct LooperShared {
     explicit LooperShared(uint32 capacity) : port(capacity), lock(port.AttentionWord()) {}
     virtual ~LooperShared() = default;
 
-    // The looper's thread, with the lock held, when it has nothing to do
-    // and is about to sleep.
-    virtual void BeforeSleep() {}
-
     Port port;
     LooperLock lock;
     // Any program may post the code kForceQuit; only when the kit has set
@@ -68,23 +64,29 @@ struct WindowShared : LooperShared {
     const std::string title;
     const uint32 flags;
 
-    // Set by every drawing call; cleared by the display when it copies the
+    // Set by every drawing call; cleared by the display when it reads the
     // canvas.
     std::atomic<bool> changed{true};
     // The display's, set before the window's thread starts.
     std::function<void()> wake_display;
 
-    // A window that stops with something drawn that the display has not
-    // seen tells it, so that the display need not look for changes while
-    // nothing happens.
-    // The flag is stored again, sequentially consistent, so that a display
-    // deciding whether to sleep sees it or is woken (SdlDisplay.cpp).
-    void BeforeSleep() override
+    // The window's thread, with the window locked, after a drawing call.
+    // Only the first change since the display last read the canvas does
+    // more than a load: it tells the display, which may be asleep, so that
+    // a window that draws without a pause is shown while it draws.  The
+    // store is sequentially consistent, as is the display's look at the
+    // flag after it decides to sleep (SdlDisplay.cpp), so one of the two
+    // sees the other.
+    void MarkChanged()
     {
-        if (wake_display && changed.load(std::memory_order_relaxed)) {
-            changed.store(true, std::memory_order_seq_cst);
+        if (!changed.load(std::memory_order_relaxed)) [[unlikely]]
+            FirstChange();
+    }
+    [[gnu::noinline]] void FirstChange()
+    {
+        changed.store(true, std::memory_order_seq_cst);
+        if (wake_display)
             wake_display();
-        }
     }
 };
 

@@ -54,7 +54,7 @@ void BView::UpdateClip()
     kit::Canvas::SolidClip(clip, clip_.solid);
 }
 
-void BView::MarkCanvasChanged() const { shared_->changed.store(true, std::memory_order_relaxed); }
+void BView::MarkCanvasChanged() const { shared_->MarkChanged(); }
 
 // The common case of the animations, one pixel in the high colour while
 // nothing is recorded, is kept apart so that it needs no stack frame.

@@ -65,7 +65,7 @@ void BWindow::Show()
     kit::Display& display = kit::TheDisplay();
     auto shared = std::static_pointer_cast<kit::WindowShared>(SharedPointer());
     if (const double rate = kit::MessageRate(); rate > 0)
-        shared->port.SetRate(rate, true);
+        shared->port.SetRate(rate);
     kit::AddWindow(shared);
     const kit::DisplayedWindow displayed(shared);
     display.Attach(displayed);
@@ -239,7 +239,7 @@ void BWindow::Resize(float width, float height)
         if (follows)
             view->FrameResized(view->Bounds().right, view->Bounds().bottom);
     }
-    shared.changed.store(true, std::memory_order_relaxed);
+    shared.MarkChanged();
     FrameResized(width, height);
 }
 
@@ -254,7 +254,7 @@ void BWindow::Update(BRect rect)
         const BPoint origin = view->Frame().LeftTop();
         view->Draw(BRect(rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y));
     }
-    shared.changed.store(true, std::memory_order_relaxed);
+    shared.MarkChanged();
 }
 
 std::string kit::DescribeWindow(const BWindow& window)

@@ -2,6 +2,7 @@
 // and from others, the bounded queue, and the lock that the looper keeps
 // while it works and lends out between two messages.
 #include "Kit.h"
+#include "ThreadShared.h"
 
 #include <AppDefs.h>
 #include <Looper.h>
@@ -64,6 +65,7 @@ public:
     }
 
     status_t PostSystem(uint32 what) { return Shared().port.Post(what, kit::Sender::kSystem); }
+    kit::Port& Port() const { return Shared().port; }
 
 private:
     Journal& journal_;
@@ -229,6 +231,95 @@ TEST_F(LooperTest, IdleLooperWaitsForItsLock)
     EXPECT_EQ(journal_.count.load(), 1);
     looper->Unlock();
     ASSERT_TRUE(journal_.WaitFor(2));
+    Finish(looper);
+}
+
+// A hook that holds the looper inside a message until let go.
+struct Gate {
+    std::atomic<bool> closed{true};
+    std::atomic<bool> inside{false};
+
+    void Pass(BMessage& m)
+    {
+        if (m.what != 'GATE')
+            return;
+        inside = true;
+        while (closed.load())
+            std::this_thread::yield();
+        inside = false;
+    }
+    void WaitInside() const
+    {
+        while (!inside.load())
+            std::this_thread::yield();
+    }
+};
+
+TEST_F(LooperTest, WaitIdleReturnsOnceEverythingIsHandled)
+{
+    TestLooper* looper = Start();
+    for (int round = 1; round <= 20; ++round) {
+        for (int n = 0; n < 500; ++n)
+            ASSERT_EQ(looper->PostMessage('M'), B_OK);
+        ASSERT_TRUE(looper->Port().WaitIdle(std::chrono::steady_clock::now() + 30s));
+        ASSERT_EQ(journal_.count.load(), 500 * round);
+    }
+    Finish(looper);
+}
+
+TEST_F(LooperTest, WaitIdleTimesOutWhileAMessageIsBeingHandled)
+{
+    Gate gate;
+    TestLooper* looper = Start([&](TestLooper&, BMessage& m) { gate.Pass(m); });
+    looper->PostMessage('GATE');
+    gate.WaitInside();
+    EXPECT_FALSE(looper->Port().WaitIdle(std::chrono::steady_clock::now() + 50ms));
+    gate.closed = false;
+    EXPECT_TRUE(looper->Port().WaitIdle(std::chrono::steady_clock::now() + 30s));
+    EXPECT_EQ(journal_.count.load(), 1);
+    Finish(looper);
+}
+
+// A looper that holds messages is not idle; a step lets exactly its count
+// through and WaitStepped() returns once they are handled.
+TEST_F(LooperTest, WaitIdleAndWaitSteppedOnAHeldLooper)
+{
+    TestLooper* looper = Start();
+    kit::Port& port = looper->Port();
+    port.Step(0);
+    for (int n = 0; n < 5; ++n)
+        ASSERT_EQ(looper->PostMessage('M'), B_OK);
+    EXPECT_FALSE(port.WaitIdle(std::chrono::steady_clock::now() + 50ms));
+    port.Step(3);
+    ASSERT_TRUE(port.WaitStepped(std::chrono::steady_clock::now() + 30s));
+    EXPECT_EQ(journal_.count.load(), 3);
+    port.SetRate(0);
+    ASSERT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
+    EXPECT_EQ(journal_.count.load(), 5);
+    Finish(looper);
+}
+
+// Changes of pace take their turns among other posts, however many of them
+// the looper takes in at once: a step that finds nothing to let through
+// ends, whatever came between it and the last one.
+TEST_F(LooperTest, AStepEndsWhenNothingIsLeftToLetThrough)
+{
+    Gate gate;
+    TestLooper* looper = Start([&](TestLooper&, BMessage& m) { gate.Pass(m); });
+    kit::Port& port = looper->Port();
+    const auto patience = [] { return std::chrono::steady_clock::now() + 30s; };
+    port.Step(8);
+    ASSERT_TRUE(port.WaitStepped(patience()));
+    looper->PostSystem('GATE');
+    gate.WaitInside();
+    port.SetRate(0);
+    ASSERT_EQ(looper->PostMessage('ABCD'), B_OK);
+    ASSERT_EQ(looper->PostSystem('REL'), B_OK);
+    port.Step(37);
+    gate.closed = false;
+    EXPECT_TRUE(port.WaitStepped(patience())) << "the step never ended";
+    EXPECT_EQ(journal_.Codes(), (std::vector<uint32>{'GATE', 'ABCD', 'REL'}));
+    port.SetRate(0);
     Finish(looper);
 }
 

@@ -176,70 +176,6 @@ TEST(Port, RefusesEverythingOnceClosed)
     EXPECT_EQ(system, B_BAD_PORT_ID);
 }
 
-// A looper's thread over a port, as BLooper runs it: takes everything,
-// keeps the pace when there is one, sleeps when there is nothing, ends at
-// 'STOP'.  `gate` holds it inside a message.
-class LooperThread {
-public:
-    explicit LooperThread(Port& port) : port_(port)
-    {
-        thread_ = std::thread([this] {
-            BMessage message;
-            for (;;) {
-                Port::Clock::time_point wake;
-                if (!port_.Next(message, &wake)) {
-                    port_.Wait(wake);
-                    continue;
-                }
-                if (message.what == 'STOP') {
-                    port_.Close();
-                    return;
-                }
-                while (message.what == 'GATE' && gate_.load())
-                    std::this_thread::yield();
-                ++handled_;
-            }
-        });
-    }
-    ~LooperThread()
-    {
-        gate_ = false;
-        port_.Post('STOP', Sender::kSystem);
-        thread_.join();
-    }
-
-    std::atomic<bool> gate_{true};
-    std::atomic<int> handled_{0};
-
-private:
-    Port& port_;
-    std::thread thread_;
-};
-
-TEST(Port, WaitIdleReturnsOnceEverythingIsHandled)
-{
-    Port port(100000);
-    LooperThread looper(port);
-    looper.gate_ = false;
-    for (int round = 1; round <= 20; ++round) {
-        for (int n = 0; n < 500; ++n)
-            ASSERT_EQ(port.Post('M', Sender::kProgram), B_OK);
-        ASSERT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
-        ASSERT_EQ(looper.handled_.load(), 500 * round);
-    }
-}
-
-TEST(Port, WaitIdleTimesOutWhileAMessageIsBeingHandled)
-{
-    Port port(10);
-    LooperThread looper(port);
-    port.Post('GATE', Sender::kProgram);
-    EXPECT_FALSE(port.WaitIdle(std::chrono::steady_clock::now() + 50ms));
-    looper.gate_ = false;
-    EXPECT_TRUE(port.WaitIdle(std::chrono::steady_clock::now() + 30s));
-    EXPECT_EQ(looper.handled_.load(), 1);
-}
-
 // Paced, a port lets system messages pass at once and holds program
 // messages, in their order, until their turn: here until a step lets them
 // through, or the hold is lifted.
@@ -272,27 +208,97 @@ TEST(Port, HoldsProgramMessagesInOrderAndLetsSystemMessagesPass)
     EXPECT_FALSE(port.AttentionWord().Paced()) << "a port with nothing held and no rate is not paced";
 }
 
-// A rate spaces program messages by its interval: with 0.001 a second, the
-// first comes at once only when asked for, and the next not for 1000 s.
+// A rate spaces program messages by its interval, the first of them one
+// interval after the rate is set: with 0.001 a second, the next turn is
+// 1000 s away.
 TEST(Port, RateSpacesProgramMessages)
 {
-    for (const bool at_once : {true, false}) {
-        SCOPED_TRACE(at_once ? "first at once" : "first after an interval");
+    Port port(100);
+    const auto before = Port::Clock::now();
+    port.SetRate(0.001);
+    PostFromAnotherThread(port, 'P1', Sender::kProgram);
+    PostFromAnotherThread(port, 'S1', Sender::kSystem);
+    Port::Clock::time_point wake;
+    BMessage message;
+    ASSERT_TRUE(port.Next(message, &wake));
+    EXPECT_EQ(message.what, uint32('S1')) << "system messages are never paced";
+    EXPECT_FALSE(port.Next(message, &wake));
+    EXPECT_GE(wake - before, 1000s);
+    EXPECT_LE(wake - Port::Clock::now(), 1000s);
+}
+
+// A rate so low that its first message is due decades away is a rate all
+// the same: nothing goes, now or after a rest, until the rate changes.
+TEST(Port, ATinyRateLetsNothingThrough)
+{
+    for (const double rate : {1e-9, 1e-10, 1e-40, 1e-300, 4.9e-324}) {
+        SCOPED_TRACE(rate);
         Port port(100);
-        port.SetRate(0.001, at_once);
+        port.SetRate(rate);
         PostFromAnotherThread(port, 'P1', Sender::kProgram);
-        PostFromAnotherThread(port, 'P2', Sender::kProgram);
         Port::Clock::time_point wake;
         BMessage message;
-        const auto before = Port::Clock::now();
-        if (at_once) {
-            ASSERT_TRUE(port.Next(message, &wake));
-            EXPECT_EQ(message.what, uint32('P1'));
-        }
+        constexpr auto kDecades = std::chrono::hours(24 * 365 * 30);
         EXPECT_FALSE(port.Next(message, &wake));
-        EXPECT_GE(wake - before, std::chrono::seconds(1000));
-        EXPECT_LE(wake - Port::Clock::now(), std::chrono::seconds(1000));
+        EXPECT_GT(wake, Port::Clock::now() + kDecades);
+        port.Wait(Port::Clock::now() + 5ms);
+        EXPECT_FALSE(port.Next(message, &wake));
+        EXPECT_GT(wake, Port::Clock::now() + kDecades);
+        port.SetRate(0);
+        ASSERT_TRUE(port.Next(message, &wake));
+        EXPECT_EQ(message.what, uint32('P1'));
     }
+}
+
+// Message k of a run is due at its start + k / rate: a looper that comes
+// late takes every message that is due at once, and then sleeps until the
+// next one, at least kLeastSleep.
+TEST(Port, ALateLooperCatchesUp)
+{
+    constexpr double kRate = 1000;
+    Port port(1000);
+    const auto set = Port::Clock::now();
+    port.SetRate(kRate);
+    for (int n = 0; n < 500; ++n)
+        PostFromAnotherThread(port, 'P', Sender::kProgram);
+    Port::Clock::time_point wake;
+    BMessage message;
+    ASSERT_FALSE(port.Next(message, &wake)) << "the first is due one interval after the change";
+    std::this_thread::sleep_for(100ms);
+    int taken = 0;
+    Port::Clock::time_point asked;
+    for (;;) {
+        asked = Port::Clock::now();
+        if (!port.Next(message, &wake))
+            break;
+        ++taken;
+    }
+    const auto now = Port::Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - set).count();
+    EXPECT_GE(taken, 100);
+    EXPECT_LE(taken, int(elapsed * kRate));
+    EXPECT_GE(wake, asked + Port::kLeastSleep);
+    EXPECT_LE(wake, now + Port::kLeastSleep);
+}
+
+// After a rest (the looper slept with nothing held), a message that comes
+// once its turn has passed goes at once, and the ones after it follow at
+// the rate, without catching up on the turns that nobody needed.
+TEST(Port, AfterARestTheCountStartsAfresh)
+{
+    constexpr double kRate = 2;
+    Port port(100);
+    port.SetRate(kRate);
+    Port::Clock::time_point wake;
+    BMessage message;
+    ASSERT_FALSE(port.Next(message, &wake));
+    port.Wait(Port::Clock::now() + 600ms);
+    for (int n = 0; n < 3; ++n)
+        PostFromAnotherThread(port, 'P', Sender::kProgram);
+    const auto arrived = Port::Clock::now();
+    ASSERT_TRUE(port.Next(message, &wake));
+    EXPECT_FALSE(port.Next(message, &wake)) << "the turns of the rest are not made up for";
+    EXPECT_GE(wake - arrived, 500ms);
 }
 
 // Held messages still count against the capacity.
@@ -313,25 +319,6 @@ TEST(Port, HeldMessagesCountAgainstTheCapacity)
     port.Step(1);
     ASSERT_TRUE(port.Next(message, &wake));
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
-}
-
-// A looper that holds messages is not idle; a step lets exactly its count
-// through and WaitStepped() returns once they are handled.
-TEST(Port, WaitIdleAndWaitSteppedOnAHeldLooper)
-{
-    Port port(100);
-    LooperThread looper(port);
-    looper.gate_ = false;
-    port.Step(0);
-    for (int n = 0; n < 5; ++n)
-        ASSERT_EQ(port.Post('M', Sender::kProgram), B_OK);
-    EXPECT_FALSE(port.WaitIdle(Port::Clock::now() + 50ms));
-    port.Step(3);
-    ASSERT_TRUE(port.WaitStepped(Port::Clock::now() + 30s));
-    EXPECT_EQ(looper.handled_.load(), 3);
-    port.SetRate(0);
-    ASSERT_TRUE(port.WaitIdle(Port::Clock::now() + 30s));
-    EXPECT_EQ(looper.handled_.load(), 5);
 }
 
 BMessage Move(float x)

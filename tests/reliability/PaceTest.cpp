@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace curves::reliability {
@@ -54,6 +55,68 @@ TEST(Pace, TheCloseBoxIsNeverHeldUp)
         const Exit exit = RunPaced(program, "0.03", "click 30 40\npress 10 10\nclose\n");
         EXPECT_EQ(exit.status, 0) << Describe(exit);
         EXPECT_FALSE(exit.timed_out) << Describe(exit);
+    }
+}
+
+// What a rate delivers: dots drawn in the two seconds after the press, as
+// the digest counts them.  Message k of a run is due at its start + k / R,
+// so over T seconds R x T come, however many of them a single wake-up
+// takes.  The band leaves room for a late digest and a busy machine;
+// a sanitized build is too slow for the top rates, which there keep only
+// the upper bound.
+TEST(PaceKeepsItsWord, DeliveredCountsFollowTheRate)
+{
+    constexpr double kSeconds = 2;
+    const bool slow = TimeScale() > 1;
+    for (const double rate : {1e3, 2e4, 1e5, 1e6}) {
+        SCOPED_TRACE(rate);
+        char script[160];
+        std::snprintf(script, sizeof script, "rate %.0f\nrecord\npress 30 45\nwait %.0f\ndigest\nrate 0\n", rate,
+                      kSeconds * 1000);
+        Launch launch;
+        launch.limit = kWatchdog * TimeScale();
+        const Exit exit = RunScript("curve-dots", script, launch);
+        ASSERT_EQ(exit.status, 0) << Describe(exit);
+        std::string error;
+        const auto digests = ParseDigests(exit.out, &error);
+        ASSERT_TRUE(digests && digests->size() == 1 && digests->front().size() == 2) << error << exit.out;
+        const double delivered = double(digests->front()[1].calls.ops);
+        const double asked = rate * kSeconds;
+        EXPECT_LE(delivered, 1.05 * asked);
+        if (!slow || rate <= 1e5) {
+            EXPECT_GE(delivered, 0.9 * asked);
+        }
+    }
+}
+
+// A rate whose first turn is decades away lets nothing through, from the
+// environment or from the script, down to the smallest positive double.
+TEST(Pace, ATinyRateDrawsNothing)
+{
+    struct Case {
+        const char* env;
+        const char* line;
+    };
+    for (const Case& c : {Case{"1e-10", ""}, Case{"4.9e-324", ""}, Case{"1e-300", ""}, Case{"", "rate 1e-10\n"},
+                          Case{"", "rate 1e-40\n"}}) {
+        SCOPED_TRACE(std::string(c.env) + c.line);
+        const Exit exit = RunPaced("curve-dots", c.env,
+                                   std::string(c.line) + "record\npress 30 40\nwait 300\ndigest\n");
+        ASSERT_EQ(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.out, "segment 1 start ops 0 fnv1a64 cbf29ce484222325\n"
+                            "segment 2 press 30 40 ops 0 fnv1a64 cbf29ce484222325\n");
+    }
+}
+
+// A step ends once nothing is left to let through, whatever input and
+// posts came between it and the last one.
+TEST(Pace, AStepEndsWhenNothingIsLeftToLetThrough)
+{
+    for (const char* program : {"curve-dots", "curve-sweep"}) {
+        SCOPED_TRACE(program);
+        const Exit exit = RunPaced(program, "", "step 8\nrate 0\npost ABCD\nrelease 104 9\nstep 37\n");
+        EXPECT_EQ(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.err, "");
     }
 }
 
