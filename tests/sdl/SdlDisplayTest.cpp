@@ -5,6 +5,7 @@
 #include "Headless.h"
 #include "Png.h"
 #include "Process.h"
+#include "ScratchDir.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace curves::test {
@@ -430,6 +432,100 @@ long ContextSwitches(pid_t pid)
     return total;
 }
 
+// What the headless display shows after `input` (script lines), as the
+// window's picture.
+Image HeadlessPicture(const std::string& program, const std::string& input)
+{
+    ScratchDir dir;
+    const std::string path = (dir / "figure.png").string();
+    const Exit exit = RunScript(program, input + "wait idle\nsnapshot " + path + "\n", kWatchdog * TimeScale());
+    EXPECT_EQ(exit.status, 0) << Describe(exit);
+    std::string error;
+    const std::optional<PngImage> png = ReadPngFile(path, &error);
+    EXPECT_TRUE(png) << error;
+    Image image = Image::Filled(png ? png->width : 0, png ? png->height : 0, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.At(x, y) = png->Rgb(x, y);
+    return image;
+}
+
+// An animation at full speed never leaves its window idle until it ends,
+// and the window shows it growing all the same: between the white window
+// and the whole figure the screen shows pictures of a part of it, as many
+// as the figure lasts refreshes.  Each is counted once.
+TEST_F(SdlDisplayOnXvfb, AFigureAtFullSpeedIsShownWhileItGrows)
+{
+    struct Case {
+        const char* program;
+        const char* title;
+        std::vector<std::string> drag;  // xdotool's words after the window's
+        std::string script;
+    };
+    const Case cases[] = {
+        {"curve-dots", "Vell 2", {"30", "45", "click", "1"}, "press 30 45\n"},
+        {"curve-lines",
+         "Vell 2.1",
+         {"30", "40", "mousedown", "1", "mousemove", "--window", "W", "75", "75", "mouseup", "1"},
+         "press 30 40\nrelease 75 75\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Image white = Image::Filled(151, 151, kWhite);
+        const Image whole = HeadlessPicture(c.program, c.script);
+        Process process;
+        const auto window = Launch(process, c.program, c.title);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(x_.WaitForImage(*window, white, kPatience) == white);
+        std::vector<std::string> input{"mousemove", "--window", std::to_string(*window)};
+        for (const std::string& word : c.drag)
+            input.push_back(word == "W" ? std::to_string(*window) : word);
+        Xdotool(input);
+        std::set<std::vector<uint32_t>> parts;
+        const auto deadline = std::chrono::steady_clock::now() + 10 * kPatience;
+        Image seen = x_.Screenshot(*window);
+        while (seen != whole && std::chrono::steady_clock::now() < deadline) {
+            if (seen != white)
+                parts.insert(seen.pixels);
+            seen = x_.Screenshot(*window);
+        }
+        EXPECT_TRUE(seen == whole) << Differences(seen, whole);
+        EXPECT_GE(parts.size(), 2u) << "the figure was shown only when it ended";
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// The X server repeats a key held down to whichever window has the focus,
+// and SDL, which never saw that key pressed, reports the repeat as a
+// press.  A Ctrl+W still held from closing something else does not close a
+// new window; a Ctrl+W typed at it does.
+TEST_F(SdlDisplayOnXvfb, AKeyHeldBeforeTheWindowHasTheFocusDoesNothing)
+{
+    using std::chrono::milliseconds;
+    constexpr milliseconds kDelay{50}, kInterval{20};
+    std::string error;
+    ASSERT_TRUE(x_.StartWindowManager(&error)) << error;
+    ASSERT_TRUE(x_.SetKeyRepeat(kDelay, kInterval));
+    Xdotool({"keydown", "ctrl+w"});
+    Process process;
+    const auto window = Launch(process, "curve-sweep", "Vell");
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    // The server's clock, not the machine's speed: by now it has repeated
+    // the key to the window many times.  Events come in order, so once a
+    // click after them has drawn, the window has seen them.
+    std::this_thread::sleep_for(kDelay + 10 * kInterval);
+    Click(*window, 30, 40);
+    const Image figure = SweepOnWhite(30, 40);
+    const Image seen = x_.WaitForImage(*window, figure, kPatience);
+    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
+    EXPECT_FALSE(process.Wait(milliseconds(0))) << "the window closed on a key held before it was shown";
+    Xdotool({"keyup", "ctrl+w"});
+    RunXdotool({"key", "ctrl+w"});
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
 // A window that shows a 151 x 151 picture costs about what that picture
 // does: little memory, few threads, and no wake-ups while nothing happens.
 // A sanitized build's own memory and threads say nothing of the kit's.
@@ -481,6 +577,25 @@ TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
         RunXdotool({"key", key});
         EXPECT_EQ(process.Wait(kPatience), 0);
     }
+}
+
+// The pace keys say what they did, one line each on stderr; a key that
+// changes nothing says nothing.
+TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
+{
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}), true), &error)) << error;
+    const auto window = x_.WaitForWindow("Vell 2", kPatience);
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    for (const char* key : {"ctrl+minus", "ctrl+minus", "ctrl+plus", "ctrl+0", "ctrl+plus", "ctrl+w"})
+        RunXdotool({"key", key});
+    EXPECT_EQ(process.Wait(kPatience), 0);
+    EXPECT_EQ(process.Result().err, "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
+                                    "curve-dots: 524,288 messages a second (Ctrl+0: full speed)\n"
+                                    "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
+                                    "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
 }
 
 // A figure paced by CURVES_RATE is the same figure: let go with Ctrl+0, it

@@ -1,5 +1,6 @@
 #include "XServer.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -273,6 +274,14 @@ void XServer::DestroyWindow(unsigned long window)
 {
     XDestroyWindow(connection_, window);
     XFlush(connection_);
+}
+
+bool XServer::SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval)
+{
+    const bool set = XkbSetAutoRepeatRate(connection_, XkbUseCoreKbd, unsigned(delay.count()),
+                                          unsigned(interval.count())) != 0;
+    XSync(connection_, False);
+    return set;
 }
 
 }  // namespace curves::test

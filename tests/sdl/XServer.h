@@ -75,6 +75,8 @@ public:
     std::vector<unsigned long> Property(unsigned long window, const std::string& name);
     // What xkill and `xdotool windowclose` do: the window is destroyed.
     void DestroyWindow(unsigned long window);
+    // A key held down repeats after `delay`, then every `interval`.
+    bool SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
 
 private:
     Process server_;

@@ -8,8 +8,8 @@
 // a byte on an eventfd of its own.
 //
 // The thread sleeps until something happens: native input (the X server's
-// connection has something to read), a command, or a window that stopped
-// with something new drawn (the eventfd).  Without an X connection (other
+// connection has something to read), a command, or a window that draws for
+// the first time since its last present (the eventfd).  Without an X connection (other
 // drivers, or no window yet) it waits in SDL_WaitEventTimeout, woken by an
 // event pushed into SDL's queue.
 // While windows draw it presents each changed one once per refresh of the
@@ -39,7 +39,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -56,9 +60,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // From no limit, Ctrl+Minus slows a window to this many messages a second;
-// each press after that halves it, down to the least.
-constexpr double kFirstSlowRate = 65536.0;
+// each press after that halves it, down to the least.  At the first step a
+// figure of ten million messages takes ten seconds.
+constexpr double kFirstSlowRate = 1048576.0;
 constexpr double kLeastRate = 1.0 / 64;
+
+// A rate as a person reads it: whole numbers with thousands separated by
+// commas, fractions as they are.
+std::string RateText(double rate)
+{
+    if (rate < 1 || rate != std::floor(rate) || rate >= 1e15) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", rate);
+        return text;
+    }
+    std::string digits = std::to_string(uint64_t(rate));
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+// One line on stderr for a change of pace made at the keyboard, so that a
+// person sees what the keys did.
+void SayRate(double rate)
+{
+    if (rate > 0)
+        std::fprintf(stderr, "%s: %s messages a second (Ctrl+0: full speed)\n", program_invocation_short_name,
+                     RateText(rate).c_str());
+    else
+        std::fprintf(stderr, "%s: full speed (Ctrl+Minus: %s messages a second)\n", program_invocation_short_name,
+                     RateText(kFirstSlowRate).c_str());
+    std::fflush(stderr);
+}
 
 // CURVES_SCALE forces the number of window units per canvas pixel.
 constexpr int kMaxForcedScale = 8;
@@ -261,7 +294,8 @@ private:
         return SDL_PollEvent(event);
     }
 
-    // A window's thread, when it stops with something new drawn: only a
+    // A window's thread, when it draws for the first time since the display
+    // last read its canvas, whether it goes on drawing or not: only a
     // display that sleeps until something happens needs waking, since one
     // that looks again at the next refresh will see it.  The window has
     // just stored its `changed` flag in the single order of sequentially
@@ -307,6 +341,8 @@ private:
         Clock::time_point next_present = Clock::now();
         SDL_Event event;
         for (;;) {
+            // Awake, the display looks at the windows again before it sleeps.
+            looking_.store(true, std::memory_order_relaxed);
             if (!TakeCommands())
                 break;
             const bool holding = !SendHeld();
@@ -482,12 +518,43 @@ private:
         return true;
     }
 
+    // What X11 says of a key before SDL reports it.  The keys held down as a
+    // window gains the focus were pressed for something else (a Ctrl+W that
+    // closed another window, say): the X server repeats them to the new
+    // window, and SDL, which never saw them pressed, reports each repeat as
+    // a press.  Such a key does nothing until it has been released.
+    void Keys(const X11Keys& keys)
+    {
+        switch (keys.kind) {
+        case X11Keys::Kind::kHeld:
+            held_keys_ = keys.held;
+            break;
+        case X11Keys::Kind::kPress:
+            // The window of the key, and whether it is one of those, for the
+            // SDL_KEYDOWN that comes next.
+            key_window_ = keys.window;
+            key_held_before_ = held_keys_.test(keys.code);
+            break;
+        case X11Keys::Kind::kRelease:
+            held_keys_.reset(keys.code);
+            break;
+        }
+    }
+
+    static void ChangeRate(const DisplayedWindow& window, double rate)
+    {
+        if (rate == window.Rate())
+            return;
+        window.SetRate(rate);
+        SayRate(rate);
+    }
+
     // Keys go to no hook: the programs have none.  With Ctrl, the few the
-    // desktop expects of a window.
+    // desktop expects of a window, pressed while it has the focus.
     void Key(const SDL_KeyboardEvent& key)
     {
         SdlWindow* window = key.windowID != 0 ? Find(key.windowID) : FindX11(key_window_);
-        if (window == nullptr || !(key.keysym.mod & KMOD_CTRL))
+        if (std::exchange(key_held_before_, false) || window == nullptr || !(key.keysym.mod & KMOD_CTRL))
             return;
         const DisplayedWindow& shown = window->Window();
         switch (key.keysym.sym) {
@@ -502,18 +569,18 @@ private:
         case SDLK_MINUS:
         case SDLK_KP_MINUS: {
             const double rate = shown.Rate();
-            shown.SetRate(rate > 0 ? std::max(rate / 2, kLeastRate) : kFirstSlowRate);
+            ChangeRate(shown, rate > 0 ? std::max(rate / 2, kLeastRate) : kFirstSlowRate);
             break;
         }
         case SDLK_PLUS:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:
             if (const double rate = shown.Rate(); rate > 0)
-                shown.SetRate(rate * 2);
+                ChangeRate(shown, rate * 2);
             break;
         case SDLK_0:
         case SDLK_KP_0:
-            shown.SetRate(0);
+            ChangeRate(shown, 0);
             break;
         default:
             break;
@@ -585,9 +652,8 @@ private:
         case SDL_SYSWMEVENT: {
             if (event.syswm.msg == nullptr)
                 break;
-            // The window of a key, for SDL_KEYDOWN, which comes next.
-            if (const unsigned long key_window = KeyWindowOf(*event.syswm.msg)) {
-                key_window_ = key_window;
+            if (X11Keys keys; X11KeysOf(*event.syswm.msg, &keys)) {
+                Keys(keys);
                 break;
             }
             // X11 says what part of a window it lost: exactly that part is
@@ -630,6 +696,8 @@ private:
     SDL_Surface* icon_ = nullptr;
     int32 buttons_ = 0;
     unsigned long key_window_ = 0;  // the X window of the last key press
+    bool key_held_before_ = false;  // that key was down when the focus came
+    std::bitset<256> held_keys_;    // X key codes down since before the focus
 };
 
 }  // namespace

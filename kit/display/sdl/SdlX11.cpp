@@ -183,11 +183,30 @@ bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure)
     return true;
 }
 
-unsigned long KeyWindowOf(const SDL_SysWMmsg& message)
+bool X11KeysOf(const SDL_SysWMmsg& message, X11Keys* keys)
 {
-    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeyPress)
-        return 0;
-    return message.msg.x11.event.xkey.window;
+    if (message.subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& event = message.msg.x11.event;
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        keys->kind = event.type == KeyPress ? X11Keys::Kind::kPress : X11Keys::Kind::kRelease;
+        keys->window = event.xkey.window;
+        keys->code = event.xkey.keycode & 0xff;
+        return true;
+    case KeymapNotify:
+        // Byte n holds the keys 8n to 8n + 7; the first byte, of codes no
+        // key has, is left out of the event.
+        keys->kind = X11Keys::Kind::kHeld;
+        keys->held.reset();
+        for (unsigned code = 8; code < 256; ++code)
+            if (event.xkeymap.key_vector[code / 8] & (1 << (code % 8)))
+                keys->held.set(code);
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace kit

@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -60,9 +61,17 @@ struct Exposure {
 };
 bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure);
 
-// The X window a key press of an X11 event went to, or 0.  SDL takes a
-// while to believe a change of focus, and gives the keys it meanwhile sees
-// to no window.
-unsigned long KeyWindowOf(const SDL_SysWMmsg& message);
+// What an X11 event says of the keyboard: a key pressed or released (its
+// X key code, and the X window it went to: SDL takes a while to believe a
+// change of focus, and gives the keys it meanwhile sees to no window), or
+// the keys held down as a window gained the focus, a bit for each key code.
+struct X11Keys {
+    enum class Kind { kPress, kRelease, kHeld };
+    Kind kind = Kind::kPress;
+    unsigned long window = 0;
+    unsigned code = 0;
+    std::bitset<256> held;
+};
+bool X11KeysOf(const SDL_SysWMmsg& message, X11Keys* keys);
 
 }  // namespace kit
