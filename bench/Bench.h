@@ -19,6 +19,11 @@ inline constexpr uint64_t kChainLength = 1u << 18;
 // iteration holds; the table divides the iteration's time by it.
 inline void CountSteps(benchmark::State& state, double steps) { state.counters["steps"] = steps; }
 
+// The rates the pace is measured at, messages a second, and the name of
+// each one's benchmark.
+inline constexpr double kPaceRates[] = {1e3, 1e5, 1e6, 1e7};
+inline std::string PaceName(double rate) { return "pace/dots_" + std::to_string(uint64_t(rate)); }
+
 // The folder of scratch files (scripts, reports) of this run.
 const std::string& ScratchDir();
 

@@ -340,6 +340,27 @@ void PrintTable(const MedianReporter& results, const std::vector<AllocationCount
     table.Row("curve-dots: figure in a browser (headless Chromium), press to idle()", ns(browser),
               ratio(browser, watched_headless), browser_notes);
 
+    // The pace: what a rate delivers against what it asks for, and what a
+    // paced second costs.
+    for (const double rate : kPaceRates) {
+        const std::string name = PaceName(rate);
+        const std::string what = "curve-dots paced at " + Thousands(uint64_t(rate)) + " messages a second";
+        const Result* r = results.Find(name);
+        if (!r) {
+            table.Row(what, "-", "-", missing(name));
+            continue;
+        }
+        const double delivered = r->counters.at("delivered_per_asked");
+        const double cpu = r->counters.at("cpu_per_second");
+        std::string notes = "delivered / asked between two digests of one run on the headless display; "
+                            "target within 2 %: " +
+                            std::string(Verdict(delivered >= 0.98 && delivered <= 1.02)) + "; CPU " +
+                            Format("%.2f %% of a core", 100 * cpu) + " per paced second";
+        if (rate <= 1000)
+            notes += "; target < 1 %: " + std::string(Verdict(cpu < 0.01));
+        table.Row(what, "-", Format("%.3f", delivered), notes);
+    }
+
     for (const AllocationCount& a : allocations) {
         const std::string what = "allocations per step: " + a.program;
         if (!a.error.empty()) {

@@ -253,6 +253,8 @@ void Process::Reap()
     }
     exit_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     exit_.peak_kib = usage.ru_maxrss;
+    exit_.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status))
         exit_.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

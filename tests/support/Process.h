@@ -62,6 +62,7 @@ struct Exit {
     bool timed_out = false;  // killed at the limit
     double seconds = 0;      // from the start to the end
     long peak_kib = 0;       // its peak resident set (ru_maxrss)
+    double cpu_seconds = 0;  // its time on the CPU, user and system
     std::string out;         // what it wrote, where captured
     std::string err;
 
