@@ -3,8 +3,8 @@
 // The looper's thread keeps it for as long as it has messages to handle, so
 // a busy looper takes no lock per message.  Another thread that wants it
 // registers as a waiter in the looper's attention word; the looper lets it
-// in between two messages.  The lock is recursive: a hook may lock its own
-// looper again.
+// in between two messages, and sleeps until the waiter has had it.  The
+// lock is recursive: a hook may lock its own looper again.
 #pragma once
 
 #include "Attention.h"
@@ -29,9 +29,11 @@ public:
         attention_.AddWaiter();
         mutex_.lock();
         attention_.RemoveWaiter();
-        grants_.fetch_add(1, std::memory_order_release);
         owner_.store(me, std::memory_order_relaxed);
         depth_ = 1;
+        // A looper that let this thread in sleeps until it is in.
+        grants_.fetch_add(1, std::memory_order_release);
+        grants_.notify_one();
     }
 
     void Unlock()
@@ -46,6 +48,8 @@ public:
 
     // The looper's thread, between two messages: if another thread waits for
     // the lock, hands it over and takes it back once that thread has had it.
+    // A waiter registers before it asks for the mutex, so once the mutex is
+    // free it is bound to take it.
     void LetWaitersIn()
     {
         if (attention_.Waiters() == 0)
@@ -55,8 +59,7 @@ public:
         depth_ = 0;
         owner_.store(std::thread::id(), std::memory_order_relaxed);
         mutex_.unlock();
-        while (grants_.load(std::memory_order_acquire) == granted && attention_.Waiters() > 0)
-            std::this_thread::yield();
+        grants_.wait(granted, std::memory_order_acquire);
         mutex_.lock();
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         depth_ = depth;
