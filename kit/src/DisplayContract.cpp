@@ -1,8 +1,10 @@
 #include "DisplayContract.h"
 
+#include "InputMessage.h"
 #include "Kit.h"
 #include "ThreadShared.h"
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
 
 #include <cstdio>
@@ -37,9 +39,43 @@ void DisplayedWindow::CanvasSize(int32* width, int32* height) const
     shared_->lock.Unlock();
 }
 
-status_t DisplayedWindow::PostInput(const BMessage& message, bool wait, bool merges) const
+BMessage input::MessageOf(const Input& input)
 {
-    return shared_->port.PostInput(message, wait ? Port::Input::kWait : Port::Input::kTry, merges);
+    switch (input.kind) {
+    case Input::Kind::kPress:
+    case Input::Kind::kRelease:
+    case Input::Kind::kMove: {
+        BMessage message(input.kind == Input::Kind::kPress     ? B_MOUSE_DOWN
+                         : input.kind == Input::Kind::kRelease ? B_MOUSE_UP
+                                                               : B_MOUSE_MOVED);
+        message.AddPoint(kWhere, input.where);
+        message.AddInt32(kButtons, input.buttons);
+        if (input.kind == Input::Kind::kPress)
+            message.AddInt32(kClicks, input.clicks);
+        return message;
+    }
+    case Input::Kind::kResize: {
+        BMessage message(B_WINDOW_RESIZED);
+        message.AddFloat(kWidth, input.area.right);
+        message.AddFloat(kHeight, input.area.bottom);
+        message.AddInt32(kTag, input.tag);
+        return message;
+    }
+    case Input::Kind::kExpose: {
+        BMessage message(B_WINDOW_UPDATE);
+        message.AddRect(kUpdateRect, input.area);
+        return message;
+    }
+    case Input::Kind::kClose:
+        break;
+    }
+    return BMessage(B_QUIT_REQUESTED);
+}
+
+status_t DisplayedWindow::Send(const Input& input, bool wait) const
+{
+    return shared_->port.PostInput(input::MessageOf(input), wait ? Port::Input::kWait : Port::Input::kTry,
+                                   input.kind == Input::Kind::kMove);
 }
 
 status_t DisplayedWindow::PostForeign(uint32 code) const { return shared_->port.Post(code, Sender::kProgram); }
@@ -56,42 +92,18 @@ bool DisplayedWindow::WaitIdle(Clock::time_point deadline) const { return shared
 
 bool DisplayedWindow::Changed() const { return shared_->changed.load(std::memory_order_seq_cst); }
 
-bool DisplayedWindow::CopyIfChanged(std::vector<uint32_t>* pixels, int32* width, int32* height) const
+bool DisplayedWindow::ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
+                                 bool only_if_changed) const
 {
     WindowShared& shared = *shared_;
     shared.lock.Lock();
-    const bool changed = shared.changed.exchange(false, std::memory_order_relaxed);
-    if (changed) {
-        *width = shared.canvas.Width();
-        *height = shared.canvas.Height();
-        const size_t count = size_t(*width) * size_t(*height);
-        pixels->resize(count);
-        std::memcpy(pixels->data(), shared.canvas.Pixels(), count * sizeof(uint32_t));
+    bool read_it = false;
+    if (shared.window != nullptr) {
+        const bool changed = shared.changed.exchange(false, std::memory_order_relaxed);
+        read_it = changed || !only_if_changed;
+        if (read_it)
+            read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
     }
-    shared.lock.Unlock();
-    return changed;
-}
-
-bool DisplayedWindow::ReadCanvas(
-    const std::function<bool(const uint32_t* pixels, int32 width, int32 height)>& read) const
-{
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
-    const bool read_it = shared.window != nullptr &&
-                         read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
-    shared.lock.Unlock();
-    return read_it;
-}
-
-bool DisplayedWindow::ReadCanvasIfChanged(
-    const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read, bool anyway) const
-{
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
-    const bool changed = shared.changed.exchange(false, std::memory_order_relaxed);
-    const bool read_it = changed || anyway;
-    if (read_it)
-        read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
     shared.lock.Unlock();
     return read_it;
 }
@@ -136,7 +148,7 @@ bool DisplayedWindow::Describe(std::string* text) const
     return there;
 }
 
-void Display::Refused(const DisplayedWindow& window, const BMessage&, const std::string& what)
+void Display::Refused(const DisplayedWindow& window, int32, const std::string& what)
 {
     std::fprintf(stderr, "curves: the window \"%s\": %s\n", window.Title().c_str(), what.c_str());
     std::fflush(stderr);

@@ -1,16 +1,18 @@
 // The contract between the kit's windows and the displays that show them.
 //
-// A display turns native input into messages for a window and shows the
-// window's canvas.  This header is everything it may use of the kit: the
+// A display reports what a person did to a window through typed calls and
+// shows the window's canvas.  This header is everything it may use of the
+// kit, and the only header of the kit it includes (the build checks): the
 // Display interface it implements, a DisplayedWindow for each window it
-// shows, and the kit's exit path.  A display never sees a BWindow and never
-// calls program code.  The kit picks a backend by name from the table that
+// shows, and the kit's exit path.  A display never sees a BWindow or a
+// message of the kit's and never calls program code.  The kit picks a backend by name from the table that
 // DisplayBackends() returns; the table lives with the backends
 // (kit/display/Backends.cpp), so a backend is added without touching the
 // kit.
 #pragma once
 
-#include <Message.h>
+#include <InterfaceDefs.h>
+#include <Point.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 
@@ -20,7 +22,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace kit {
 
@@ -29,6 +30,56 @@ struct WindowShared;
 // The largest right or bottom edge of a window's content: a canvas holds at
 // most 16384 pixels along each side.
 inline constexpr float kMaxExtent = 16383.0f;
+
+// What a person did to a window, as a display reports it.  Points and
+// rectangles are in canvas pixels; buttons are the ones held down after the
+// event (B_PRIMARY_MOUSE_BUTTON, B_SECONDARY_MOUSE_BUTTON, ...).
+struct Input {
+    enum class Kind { kPress, kRelease, kMove, kResize, kExpose, kClose };
+
+    Kind kind = Kind::kClose;
+    BPoint where;       // kPress, kRelease, kMove: the pixel under the pointer
+    int32 buttons = 0;  // kPress, kRelease, kMove
+    int32 clicks = 0;   // kPress: 1, 2 for the second press of a double click, ...
+    BRect area;         // kResize: the new content (0, 0, right, bottom); kExpose: what was lost
+    int32 tag = 0;      // kResize: the display's own, handed back to Display::Refused()
+
+    static Input Press(BPoint where, int32 buttons, int32 clicks)
+    {
+        Input input = Mouse(Kind::kPress, where, buttons);
+        input.clicks = clicks;
+        return input;
+    }
+    static Input Release(BPoint where, int32 buttons) { return Mouse(Kind::kRelease, where, buttons); }
+    static Input Move(BPoint where, int32 buttons) { return Mouse(Kind::kMove, where, buttons); }
+    static Input Resize(float right, float bottom, int32 tag = 0)
+    {
+        Input input;
+        input.kind = Kind::kResize;
+        input.area = BRect(0.0f, 0.0f, right, bottom);
+        input.tag = tag;
+        return input;
+    }
+    static Input Expose(BRect area)
+    {
+        Input input;
+        input.kind = Kind::kExpose;
+        input.area = area;
+        return input;
+    }
+    // The close box, or whatever the desktop has in its place.
+    static Input Close() { return {}; }
+
+private:
+    static Input Mouse(Kind kind, BPoint where, int32 buttons)
+    {
+        Input input;
+        input.kind = kind;
+        input.where = where;
+        input.buttons = buttons;
+        return input;
+    }
+};
 
 // One window as a display sees it.  Copies refer to the same window and
 // stay valid after the window has gone: from then on posts are refused and
@@ -49,12 +100,30 @@ public:
     BRect Frame() const;
     void CanvasSize(int32* width, int32* height) const;
 
-    // Input: a system message, never refused while the window lives.  While
-    // the window's queue of input is full, `wait` waits for room; otherwise
-    // the post returns B_WOULD_BLOCK.  A message that `merges` (a pointer
-    // move) replaces the one posted just before it if that one merges too.
-    // B_BAD_PORT_ID once the window has gone.
-    status_t PostInput(const BMessage& message, bool wait, bool merges = false) const;
+    // Input, handled by the window between two of its messages, never
+    // refused while the window lives.  While the window's queue of input is
+    // full, `wait` waits for room; otherwise the call returns
+    // B_WOULD_BLOCK.  A move replaces the move sent just before it if
+    // nothing came between them.  B_BAD_PORT_ID once the window has gone.
+    status_t Send(const Input& input, bool wait) const;
+    status_t Press(BPoint where, int32 buttons, int32 clicks, bool wait = true) const
+    {
+        return Send(Input::Press(where, buttons, clicks), wait);
+    }
+    status_t Release(BPoint where, int32 buttons, bool wait = true) const
+    {
+        return Send(Input::Release(where, buttons), wait);
+    }
+    status_t Move(BPoint where, int32 buttons, bool wait = true) const
+    {
+        return Send(Input::Move(where, buttons), wait);
+    }
+    status_t Resize(float right, float bottom, int32 tag = 0, bool wait = true) const
+    {
+        return Send(Input::Resize(right, bottom, tag), wait);
+    }
+    status_t Expose(BRect area, bool wait = true) const { return Send(Input::Expose(area), wait); }
+    status_t Close(bool wait = true) const { return Send(Input::Close(), wait); }
     // A message with only a code, as another program would post it: refused
     // with B_WOULD_BLOCK while the queue is full of the program's messages.
     status_t PostForeign(uint32 code) const;
@@ -68,19 +137,15 @@ public:
     // gone; false when the deadline passes first.
     bool WaitIdle(Clock::time_point deadline) const;
 
-    // Whether the canvas changed since the last copy: a look without the
+    // Whether the canvas changed since it was last read: a look without the
     // window's lock, so that a window that draws nothing is never held up.
     bool Changed() const;
-    // With the window locked: if the canvas changed since the last copy,
-    // copies it into `pixels` (0xAARRGGBB, row after row) and returns true.
-    bool CopyIfChanged(std::vector<uint32_t>* pixels, int32* width, int32* height) const;
-    // Calls `read` with the window locked and its canvas; false when the
-    // window has gone, else what `read` returns.
-    bool ReadCanvas(const std::function<bool(const uint32_t* pixels, int32 width, int32 height)>& read) const;
-    // The same, but only if the canvas changed since the last copy or read
-    // of it, or `anyway`; false when `read` was not called.
-    bool ReadCanvasIfChanged(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
-                             bool anyway) const;
+    // Calls `read` with the window locked and its canvas (0xAARRGGBB, row
+    // after row), when `only_if_changed` only if it changed since it was
+    // last read; true when `read` was called, false when it was not or the
+    // window has gone.
+    bool ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
+                    bool only_if_changed = false) const;
     // Has `wake` called whenever the canvas changes for the first time
     // since the last copy or read of it, busy window or not, so that a
     // display that sleeps until something changes misses no drawing.
@@ -115,12 +180,12 @@ public:
     // Stops every thread of the display and waits for them.  Called once,
     // in the application's thread, when the application quits.
     virtual void Stop() = 0;
-    // The window could not do what one of the display's messages asked (a
-    // canvas of that size does not fit in memory); `what` says so in a few
-    // words, and the window goes on as before the message.  Called in the
-    // window's thread with the window locked: the display must not wait for
-    // the window here.  By default one line on stderr.
-    virtual void Refused(const DisplayedWindow& window, const BMessage& message, const std::string& what);
+    // The window could not do what a resize asked (a canvas of that size
+    // does not fit in memory); `tag` is the resize's, `what` says why in a
+    // few words, and the window goes on as it was.  Called in the window's
+    // thread with the window locked: the display must not wait for the
+    // window here.  By default one line on stderr.
+    virtual void Refused(const DisplayedWindow& window, int32 tag, const std::string& what);
 };
 
 // A backend: its name in CURVES_DISPLAY, and how to open it.  `open`

@@ -1,5 +1,6 @@
 #include <Window.h>
 
+#include "InputMessage.h"
 #include "Kit.h"
 #include "ThreadShared.h"
 
@@ -111,7 +112,8 @@ void BWindow::DispatchOwnMessage(BMessage* message, BHandler* target)
         break;
     case B_WINDOW_RESIZED: {
         float width, height;
-        if (message->FindFloat("width", &width) != B_OK || message->FindFloat("height", &height) != B_OK)
+        if (message->FindFloat(kit::input::kWidth, &width) != B_OK ||
+            message->FindFloat(kit::input::kHeight, &height) != B_OK)
             break;
         // A canvas that does not fit in memory leaves the window as it was.
         try {
@@ -120,14 +122,16 @@ void BWindow::DispatchOwnMessage(BMessage* message, BHandler* target)
             char what[96];
             std::snprintf(what, sizeof what, "not enough memory for a canvas of %d x %d pixels",
                           int(PixelsAlong(width)), int(PixelsAlong(height)));
+            int32 tag = 0;
+            message->FindInt32(kit::input::kTag, &tag);
             kit::TheDisplay().Refused(
-                kit::DisplayedWindow(std::static_pointer_cast<kit::WindowShared>(SharedPointer())), *message, what);
+                kit::DisplayedWindow(std::static_pointer_cast<kit::WindowShared>(SharedPointer())), tag, what);
         }
         break;
     }
     case B_WINDOW_UPDATE: {
         BRect rect;
-        if (message->FindRect("updateRect", &rect) == B_OK)
+        if (message->FindRect(kit::input::kUpdateRect, &rect) == B_OK)
             Update(rect);
         break;
     }
@@ -182,7 +186,7 @@ BView* BWindow::ViewAt(BPoint where) const
 void BWindow::MouseEvent(BMessage* message)
 {
     BPoint where;
-    if (message->FindPoint("where", &where) != B_OK)
+    if (message->FindPoint(kit::input::kWhere, &where) != B_OK)
         return;
     BView* view = ViewAt(where);
     if (view == nullptr)

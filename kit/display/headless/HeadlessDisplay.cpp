@@ -12,10 +12,6 @@
 #include "Png.h"
 #include "Script.h"
 
-#include <AppDefs.h>
-#include <InterfaceDefs.h>
-#include <Message.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -101,16 +97,6 @@ private:
     bool eof_ = false;
 };
 
-BMessage MouseMessage(uint32 what, float x, float y)
-{
-    BMessage message(what);
-    message.AddPoint("where", BPoint(x, y));
-    message.AddInt32("buttons", what == B_MOUSE_UP ? 0 : B_PRIMARY_MOUSE_BUTTON);
-    if (what == B_MOUSE_DOWN)
-        message.AddInt32("clicks", 1);
-    return message;
-}
-
 // The name of a command, for "not enough memory for ...".
 const char* NameOf(script::Op op)
 {
@@ -178,14 +164,9 @@ public:
 
     void Detach(const DisplayedWindow&) override {}
 
-    // The window could not carry out a command of the script: the run ends
-    // with that command's line, which the display gave the message.
-    void Refused(const DisplayedWindow&, const BMessage& message, const std::string& what) override
-    {
-        int32 line = 0;
-        message.FindInt32("line", &line);
-        Fail(line, what);
-    }
+    // The window could not carry out a resize of the script: the run ends
+    // with its line, which is the resize's tag.
+    void Refused(const DisplayedWindow&, int32 line, const std::string& what) override { Fail(line, what); }
 
     void Stop() override
     {
@@ -243,7 +224,7 @@ private:
         if (!reader.error().empty())
             return Fail(number + 1, reader.error());
         if (!Stopping())
-            window_->PostInput(BMessage(B_QUIT_REQUESTED), true);
+            window_->Close();
     }
 
     // Only the first failure is told: the window and the script may each
@@ -258,10 +239,11 @@ private:
     }
 
     // Input waits while the window's queue of input is full, so a script
-    // of any length needs no more memory than that queue.
-    bool Send(const BMessage& message, std::string* error)
+    // of any length needs no more memory than that queue.  The primary
+    // button is down from a press to its release.
+    bool Send(const Input& input, std::string* error)
     {
-        if (window_->PostInput(message, true, message.what == B_MOUSE_MOVED) == B_OK)
+        if (window_->Send(input, true) == B_OK)
             return true;
         return Closed(error);
     }
@@ -278,26 +260,18 @@ private:
         using script::Op;
         switch (c.op) {
         case Op::kPress:
-            return Send(MouseMessage(B_MOUSE_DOWN, c.v[0], c.v[1]), error);
+            return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error);
         case Op::kRelease:
-            return Send(MouseMessage(B_MOUSE_UP, c.v[0], c.v[1]), error);
+            return Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
         case Op::kClick:
-            return Send(MouseMessage(B_MOUSE_DOWN, c.v[0], c.v[1]), error) &&
-                   Send(MouseMessage(B_MOUSE_UP, c.v[0], c.v[1]), error);
+            return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error) &&
+                   Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
         case Op::kMove:
-            return Send(MouseMessage(B_MOUSE_MOVED, c.v[0], c.v[1]), error);
-        case Op::kResize: {
-            BMessage message(B_WINDOW_RESIZED);
-            message.AddFloat("width", c.v[0]);
-            message.AddFloat("height", c.v[1]);
-            message.AddInt32("line", line);
-            return Send(message, error);
-        }
-        case Op::kExpose: {
-            BMessage message(B_WINDOW_UPDATE);
-            message.AddRect("updateRect", BRect(c.v[0], c.v[1], c.v[2], c.v[3]));
-            return Send(message, error);
-        }
+            return Send(Input::Move(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON), error);
+        case Op::kResize:
+            return Send(Input::Resize(c.v[0], c.v[1], line), error);
+        case Op::kExpose:
+            return Send(Input::Expose(BRect(c.v[0], c.v[1], c.v[2], c.v[3])), error);
         case Op::kPost:
             // Another program ignores whether its post was taken; so do we.
             if (window_->PostForeign(c.code) == B_BAD_PORT_ID)
@@ -341,7 +315,6 @@ private:
             bool encoded = false;
             if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
                     encoded = WritePng(file.Stream(), width, height, pixels, &why);
-                    return true;
                 }))
                 return Closed(error);
             if (!encoded) {

@@ -27,10 +27,6 @@
 #include "SdlWindow.h"
 #include "SdlX11.h"
 
-#include <AppDefs.h>
-#include <InterfaceDefs.h>
-#include <Message.h>
-
 #include <SDL.h>
 
 #include <poll.h>
@@ -240,8 +236,7 @@ private:
     // Input that found its window's queue full, kept in order.
     struct Held {
         uint32_t window;
-        BMessage message;
-        bool merges;
+        Input input;
     };
 
     void Queue(Command command)
@@ -497,11 +492,11 @@ private:
 
     // Input for a window, in order: straight to its queue, or held behind
     // what is held already.
-    void Send(SdlWindow* window, const BMessage& message, bool merges = false)
+    void Send(SdlWindow* window, const Input& input)
     {
-        if (held_.empty() && window->Window().PostInput(message, false, merges) != B_WOULD_BLOCK)
+        if (held_.empty() && window->Window().Send(input, false) != B_WOULD_BLOCK)
             return;
-        held_.push_back({window->Id(), message, merges});
+        held_.push_back({window->Id(), input});
     }
 
     // Posts what is held, in order, as far as the windows have room; true
@@ -511,7 +506,7 @@ private:
         while (!held_.empty()) {
             const Held& held = held_.front();
             if (SdlWindow* window = Find(held.window))
-                if (window->Window().PostInput(held.message, false, held.merges) == B_WOULD_BLOCK)
+                if (window->Window().Send(held.input, false) == B_WOULD_BLOCK)
                     return false;
             held_.pop_front();
         }
@@ -560,7 +555,7 @@ private:
         switch (key.keysym.sym) {
         case SDLK_w:  // as the close box
             if (!key.repeat)
-                Send(window, BMessage(B_QUIT_REQUESTED));
+                Send(window, Input::Close());
             break;
         case SDLK_q:  // as another program's quit request
             if (!key.repeat)
@@ -604,12 +599,8 @@ private:
             SdlWindow* window = Find(event.button.windowID);
             if (window == nullptr)
                 break;
-            BMessage message(down ? B_MOUSE_DOWN : B_MOUSE_UP);
-            message.AddPoint("where", window->ToView(event.button.x, event.button.y));
-            message.AddInt32("buttons", buttons_);
-            if (down)
-                message.AddInt32("clicks", event.button.clicks);
-            Send(window, message);
+            const BPoint where = window->ToView(event.button.x, event.button.y);
+            Send(window, down ? Input::Press(where, buttons_, event.button.clicks) : Input::Release(where, buttons_));
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -617,10 +608,7 @@ private:
             SdlWindow* window = Find(event.motion.windowID);
             if (window == nullptr)
                 break;
-            BMessage message(B_MOUSE_MOVED);
-            message.AddPoint("where", window->ToView(event.motion.x, event.motion.y));
-            message.AddInt32("buttons", buttons_);
-            Send(window, message, true);
+            Send(window, Input::Move(window->ToView(event.motion.x, event.motion.y), buttons_));
             break;
         }
         case SDL_KEYDOWN:
@@ -633,7 +621,7 @@ private:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 // The close box, or the window manager's WM_DELETE_WINDOW.
-                Send(window, BMessage(B_QUIT_REQUESTED));
+                Send(window, Input::Close());
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 Send(window, window->SizeChanged(event.window.data1, event.window.data2));
@@ -664,9 +652,9 @@ private:
             SdlWindow* window = FindX11(exposure.window);
             if (window == nullptr)
                 break;
-            std::vector<BMessage> updates;
+            std::vector<Input> updates;
             window->Exposed(exposure.rect, exposure.last, &updates);
-            for (const BMessage& update : updates)
+            for (const Input& update : updates)
                 Send(window, update);
             break;
         }

@@ -2,8 +2,6 @@
 
 #include "SdlX11.h"
 
-#include <AppDefs.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -125,7 +123,7 @@ BPoint SdlWindow::ToView(int x, int y) const
     return BPoint(float(std::floor(double(x) / scale_)), float(std::floor(double(y) / scale_)));
 }
 
-BMessage SdlWindow::SizeChanged(int width, int height)
+Input SdlWindow::SizeChanged(int width, int height)
 {
     repaint_ = true;
     // What a window manager that keeps to the size hints would do, for one
@@ -135,13 +133,11 @@ BMessage SdlWindow::SizeChanged(int width, int height)
     if (width > most || height > most)
         SDL_SetWindowSize(native_, std::min(width, most), std::min(height, most));
     // Bounds are inclusive: a content of 300 pixels has a right edge of 299.
-    BMessage message(B_WINDOW_RESIZED);
-    message.AddFloat("width", float(std::clamp(width / scale_, 1, kMaxCanvas) - 1));
-    message.AddFloat("height", float(std::clamp(height / scale_, 1, kMaxCanvas) - 1));
-    return message;
+    return Input::Resize(float(std::clamp(width / scale_, 1, kMaxCanvas) - 1),
+                         float(std::clamp(height / scale_, 1, kMaxCanvas) - 1));
 }
 
-void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<BMessage>* updates)
+void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<Input>* updates)
 {
     to_show_.push_back(rect);
     if (first_series_) {
@@ -157,9 +153,7 @@ void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<BMessage>* 
         // The canvas pixels the window units cover, whole.
         const int left = r.x / scale_, top = r.y / scale_;
         const int right = (r.x + r.w - 1) / scale_, bottom = (r.y + r.h - 1) / scale_;
-        BMessage message(B_WINDOW_UPDATE);
-        message.AddRect("updateRect", BRect(float(left), float(top), float(right), float(bottom)));
-        updates->push_back(message);
+        updates->push_back(Input::Expose(BRect(float(left), float(top), float(right), float(bottom))));
     }
     series_.clear();
 }
@@ -215,9 +209,9 @@ void SdlWindow::Present()
     surface_ = surface;
     surface_width_ = surface->w;
     surface_height_ = surface->h;
-    const bool painted = window_.ReadCanvasIfChanged([&](const uint32_t* pixels, int32 width,
-                                                         int32 height) { Paint(surface, pixels, width, height); },
-                                                     fresh || repaint_);
+    const bool painted = window_.ReadCanvas([&](const uint32_t* pixels, int32 width,
+                                                int32 height) { Paint(surface, pixels, width, height); },
+                                            !(fresh || repaint_));
     repaint_ = false;
     const SDL_Rect shown{0, 0, std::min(surface->w, kMaxCanvas * scale_), std::min(surface->h, kMaxCanvas * scale_)};
     if (painted) {

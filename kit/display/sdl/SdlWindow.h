@@ -10,10 +10,6 @@
 
 #include "../../src/DisplayContract.h"
 
-#include <Message.h>
-#include <Point.h>
-#include <Rect.h>
-
 #include <SDL.h>
 
 #include <cstdint>
@@ -57,12 +53,12 @@ public:
 
     // The content became `width` x `height` window units: the resize for
     // the window's thread.
-    BMessage SizeChanged(int width, int height);
+    Input SizeChanged(int width, int height);
     // The X server reports `rect` (window units) exposed: it is shown again
     // from the surface at once, and at the end of a series `updates` gets
     // the exposures for the window's thread, one per rectangle, in canvas
     // pixels.  The first series, the window's first map, erases nothing.
-    void Exposed(const SDL_Rect& rect, bool last, std::vector<BMessage>* updates);
+    void Exposed(const SDL_Rect& rect, bool last, std::vector<Input>* updates);
     // The native window needs its content again, none of it lost.
     void ShowAgain() { to_show_.push_back({0, 0, 1 << 16, 1 << 16}); }
 

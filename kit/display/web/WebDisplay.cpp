@@ -26,10 +26,6 @@
 
 #include "../../src/DisplayContract.h"
 
-#include <AppDefs.h>
-#include <InterfaceDefs.h>
-#include <Message.h>
-
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
@@ -70,7 +66,7 @@ struct PageEvent {
     enum class Kind { kMouse, kClose, kResize, kRate, kStep };
     Kind kind;
     int window = 0;
-    uint32 what = 0;  // kMouse: B_MOUSE_DOWN, B_MOUSE_UP or B_MOUSE_MOVED
+    Input::Kind what = Input::Kind::kPress;  // kMouse: kPress, kRelease or kMove
     float x = 0, y = 0;
     int32 buttons = 0;
     int32 clicks = 0;
@@ -106,9 +102,10 @@ void Deliver(const PageEvent& event)
             return;
         // A pointer move that follows a pointer move of the same window
         // replaces it, so a busy display never falls behind on moves.
-        if (event.kind == PageEvent::Kind::kMouse && event.what == B_MOUSE_MOVED && !mailbox.events.empty()) {
+        if (event.kind == PageEvent::Kind::kMouse && event.what == Input::Kind::kMove && !mailbox.events.empty()) {
             PageEvent& last = mailbox.events.back();
-            if (last.kind == PageEvent::Kind::kMouse && last.what == B_MOUSE_MOVED && last.window == event.window) {
+            if (last.kind == PageEvent::Kind::kMouse && last.what == Input::Kind::kMove &&
+                last.window == event.window) {
                 last = event;
                 return;
             }
@@ -143,7 +140,14 @@ public:
         if (slot_.state.load(std::memory_order_acquire) != 0)
             return false;
         int32 width = 0, height = 0;
-        if (!window_.CopyIfChanged(&copy_, &width, &height))
+        const bool copied = window_.ReadCanvas(
+            [&](const uint32_t* pixels, int32 w, int32 h) {
+                width = w;
+                height = h;
+                copy_.assign(pixels, pixels + size_t(w) * size_t(h));
+            },
+            true);
+        if (!copied)
             return true;
         const size_t count = size_t(width) * size_t(height);
         rgba_.resize(count);
@@ -326,8 +330,9 @@ private:
         return nullptr;
     }
 
-    // Every event becomes a system message, never refused while the window
-    // lives; when its queue of input is full this thread waits for room.
+    // Every event becomes input for its window, never refused while the
+    // window lives; when its queue of input is full this thread waits for
+    // room.
     void Handle(const PageEvent& event)
     {
         using Kind = PageEvent::Kind;
@@ -346,24 +351,19 @@ private:
             return;
         switch (event.kind) {
         case Kind::kMouse: {
-            BMessage message(event.what);
-            message.AddPoint("where", BPoint(event.x, event.y));
-            message.AddInt32("buttons", event.buttons);
-            if (event.what == B_MOUSE_DOWN)
-                message.AddInt32("clicks", event.clicks);
-            window->Window().PostInput(message, true, event.what == B_MOUSE_MOVED);
+            const BPoint where(event.x, event.y);
+            window->Window().Send(event.what == Input::Kind::kPress ? Input::Press(where, event.buttons, event.clicks)
+                                  : event.what == Input::Kind::kRelease ? Input::Release(where, event.buttons)
+                                                                        : Input::Move(where, event.buttons),
+                                  true);
             break;
         }
         case Kind::kClose:
-            window->Window().PostInput(BMessage(B_QUIT_REQUESTED), true);
+            window->Window().Close();
             break;
-        case Kind::kResize: {
-            BMessage message(B_WINDOW_RESIZED);
-            message.AddFloat("width", event.x);
-            message.AddFloat("height", event.y);
-            window->Window().PostInput(message, true);
+        case Kind::kResize:
+            window->Window().Resize(event.x, event.y);
             break;
-        }
         default:
             break;
         }
@@ -400,7 +400,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void curves_web_mouse(int window, int what, float x, float y, int buttons, int clicks)
 {
     using kit::PageEvent;
-    static constexpr uint32 kCodes[] = {B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED};
+    static constexpr kit::Input::Kind kCodes[] = {kit::Input::Kind::kPress, kit::Input::Kind::kRelease,
+                                                  kit::Input::Kind::kMove};
     if (what < 0 || what > 2)
         return;
     PageEvent event{PageEvent::Kind::kMouse};

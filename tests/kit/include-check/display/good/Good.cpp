@@ -1,3 +1,4 @@
 // A display that keeps to the contract.
 #include "../../src/DisplayContract.h"
-#include <Message.h>
+
+#include <vector>

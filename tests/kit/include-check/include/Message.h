@@ -1,0 +1,1 @@
+// A public header of the kit, which a display gets only through the contract.
