@@ -75,7 +75,7 @@ struct WindowShared : LooperShared {
     // more than a load: it tells the display, which may be asleep, so that
     // a window that draws without a pause is shown while it draws.  The
     // store is sequentially consistent, as is the display's look at the
-    // flag after it decides to sleep (SdlDisplay.cpp), so one of the two
+    // flag after it decides to sleep (Lookout, SdlDisplay.cpp), so one of the two
     // sees the other.
     void MarkChanged()
     {

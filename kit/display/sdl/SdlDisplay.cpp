@@ -160,6 +160,36 @@ int32 ButtonsFrom(Uint32 state)
     return buttons;
 }
 
+// Whether the display thread will look at its windows again without being
+// woken: the display's half of a handshake with the windows' threads, whose
+// half is WindowShared::FirstChange() (kit/src/ThreadShared.h).  A window's
+// thread stores its `changed` flag and then asks NeedsWaking(); the display
+// thread, before it sleeps for good, stores that it is no longer looking
+// and then reads the windows' flags.  Both sides use sequentially
+// consistent operations, so one of the two sees the other: no change is
+// left unshown, and a display that looks again anyway is never woken.
+class Lookout {
+public:
+    // The display thread, awake or about to sleep only until the next
+    // refresh: it looks at every window before it sleeps for good.
+    void Awake() { looking_.store(true, std::memory_order_relaxed); }
+    // The display thread, about to sleep until something happens: false
+    // when a window has changed meanwhile (`changed` says whether any
+    // has), and then it must look again instead.
+    template <class Changed>
+    bool MaySleep(Changed changed)
+    {
+        looking_.store(false, std::memory_order_seq_cst);
+        return !changed();
+    }
+    // A window's thread, after its first change since the display last
+    // read it.
+    bool NeedsWaking() const { return !looking_.load(std::memory_order_seq_cst); }
+
+private:
+    std::atomic<bool> looking_{true};
+};
+
 class SdlDisplay final : public Display {
 public:
     explicit SdlDisplay(int forced_scale)
@@ -290,16 +320,10 @@ private:
     }
 
     // A window's thread, when it draws for the first time since the display
-    // last read its canvas, whether it goes on drawing or not: only a
-    // display that sleeps until something happens needs waking, since one
-    // that looks again at the next refresh will see it.  The window has
-    // just stored its `changed` flag in the single order of sequentially
-    // consistent operations (ThreadShared.h), and the display stores
-    // `looking_` and then loads the flags in the same order (Run()), so one
-    // of the two sees the other.
+    // last read its canvas, whether it goes on drawing or not.
     void WakeForChange()
     {
-        if (!looking_.load(std::memory_order_seq_cst))
+        if (lookout_.NeedsWaking())
             Wake();
     }
 
@@ -309,70 +333,24 @@ private:
     {
         pthread_setname_np(pthread_self(), "curves-display");
         std::string error;
-        if (!InitVideo(drivers, &error)) {
-            started.set_value(error);
+        const bool up = SetUp(drivers, &error);
+        started.set_value(error);
+        if (!up)
             return;
-        }
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver && std::strcmp(driver, "x11") == 0) {
-            x11_ = true;
-            CatchX11Errors();
-            // The kit draws every pixel; a GL renderer would only copy them,
-            // at the cost of a GL context and its threads.  Other drivers
-            // have no framebuffer of their own and keep SDL's default.
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        }
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        SDL_StopTextInput();
-        wake_event_ = SDL_RegisterEvents(1);
-        icon_ = LoadProgramIcon();
-        {
-            std::lock_guard lock(mutex_);
-            sdl_up_ = true;
-        }
-        const Clock::duration period = RefreshPeriod();
-        started.set_value(std::string());
-
-        Clock::time_point next_present = Clock::now();
         SDL_Event event;
-        for (;;) {
-            // Awake, the display looks at the windows again before it sleeps.
-            looking_.store(true, std::memory_order_relaxed);
-            if (!TakeCommands())
-                break;
+        while (TakeCommands()) {
+            lookout_.Awake();
             const bool holding = !SendHeld();
-            // Present what changed, once per refresh.
-            const Clock::time_point now = Clock::now();
-            bool presented = false, later = false;
-            for (auto& window : windows_) {
-                if (!window->NeedsPresent())
-                    continue;
-                if (now >= next_present) {
-                    window->Present();
-                    presented = true;
-                } else {
-                    later = true;
-                }
-            }
-            if (presented)
-                next_present = now + period;
-            // After a present, look again at the next refresh in case the
-            // windows go on drawing; otherwise sleep until something happens.
-            int timeout = -1;
-            if (presented || later)
-                timeout = std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(next_present - now).count()));
-            if (timeout < 0 && !holding) {
-                looking_.store(false, std::memory_order_seq_cst);
-                for (auto& window : windows_)
-                    if (window->NeedsPresent())
-                        timeout = 0;
-            }
+            int timeout = PresentDue();
+            if (timeout < 0 && !holding && !lookout_.MaySleep([this] { return AnyNeedsPresent(); }))
+                timeout = 0;
             // SDL wakes a sleeping display through one of its windows; once
             // the X server has refused a request, that window may be gone,
             // so the display looks for a stop now and then instead.
             if (timeout < 0 && X11Failed())
                 timeout = 50;
-            looking_.store(timeout >= 0, std::memory_order_relaxed);
+            if (timeout >= 0)
+                lookout_.Awake();
             if (holding) {
                 // Taking no events while a window has no room for them.
                 std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 4 : std::min(timeout, 4)));
@@ -387,6 +365,37 @@ private:
                 Translate(event);
             while (++taken < 1024 && held_.empty() && SDL_PollEvent(&event));
         }
+        TearDown();
+    }
+
+    // SDL's video, the hints for the driver it found, and what the display
+    // needs of it from then on.  False with the reason when SDL cannot start.
+    bool SetUp(const std::vector<std::string>& drivers, std::string* error)
+    {
+        if (!InitVideo(drivers, error))
+            return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0) {
+            x11_ = true;
+            CatchX11Errors();
+            // The kit draws every pixel; a GL renderer would only copy them,
+            // at the cost of a GL context and its threads.  Other drivers
+            // have no framebuffer of their own and keep SDL's default.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_StopTextInput();
+        wake_event_ = SDL_RegisterEvents(1);
+        icon_ = LoadProgramIcon();
+        refresh_ = RefreshPeriod();
+        next_present_ = Clock::now();
+        std::lock_guard lock(mutex_);
+        sdl_up_ = true;
+        return true;
+    }
+
+    void TearDown()
+    {
         {
             std::lock_guard lock(mutex_);
             sdl_up_ = false;
@@ -396,6 +405,37 @@ private:
             SDL_FreeSurface(icon_);
         if (!X11Failed())
             SDL_Quit();
+    }
+
+    // Presents every window that has something to show, once per refresh:
+    // the milliseconds until the display should look again, or -1 when
+    // nothing waits to be shown.
+    int PresentDue()
+    {
+        const Clock::time_point now = Clock::now();
+        bool presented = false, later = false;
+        for (auto& window : windows_) {
+            if (!window->NeedsPresent())
+                continue;
+            if (now >= next_present_) {
+                window->Present();
+                presented = true;
+            } else {
+                later = true;
+            }
+        }
+        if (presented)
+            next_present_ = now + refresh_;
+        // After a present, look again at the next refresh in case the
+        // windows go on drawing.
+        if (!presented && !later)
+            return -1;
+        return std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(next_present_ - now).count()));
+    }
+
+    bool AnyNeedsPresent() const
+    {
+        return std::any_of(windows_.begin(), windows_.end(), [](const auto& window) { return window->NeedsPresent(); });
     }
 
     bool InitVideo(const std::vector<std::string>& drivers, std::string* error)
@@ -675,10 +715,12 @@ private:
     bool x11_ = false;  // written before sdl_up_ is set
     std::thread thread_;
     std::atomic<bool> wake_pending_{false};
-    std::atomic<bool> looking_{true};  // the display looks again at the next refresh
-    Uint32 wake_event_ = 0;            // written before sdl_up_ is set
+    Lookout lookout_;
+    Uint32 wake_event_ = 0;  // written before sdl_up_ is set
 
     // The display thread only.
+    Clock::duration refresh_{};
+    Clock::time_point next_present_{};
     std::vector<std::unique_ptr<SdlWindow>> windows_;
     std::deque<Held> held_;
     SDL_Surface* icon_ = nullptr;
