@@ -25,9 +25,10 @@ constexpr double kCounted = 2.0;
 std::string Script(double rate, bool press, double counted)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "rate %.17g\nrecord\n%swait %.0f\ndigest %s\nwait %.0f\ndigest %s\nrate 0\nclose\n",
-                  rate, press ? "press 30 45\n" : "", kSettle * 1000, ScratchFile("first.digest").c_str(),
-                  counted * 1000, ScratchFile("second.digest").c_str());
+    std::snprintf(text, sizeof text,
+                  "rate %.17g\nrecord\n%swait %.0f\ndigest %s\nwait %.0f\ndigest %s\nrate 0\nclose\n", rate,
+                  press ? "press 30 45\n" : "", kSettle * 1000, ScratchFile("first.digest").c_str(), counted * 1000,
+                  ScratchFile("second.digest").c_str());
     return text;
 }
 

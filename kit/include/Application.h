@@ -12,13 +12,9 @@ public:
     explicit BApplication(const char* signature);
     ~BApplication() override;
 
-    // Runs the message loop in the calling thread.
+    // Runs the message loop in the calling thread.  The application agrees
+    // to quit when asked (BLooper::QuitRequested()).
     std::thread::id Run() override;
-    void Quit() override;
-    // The default: the application agrees to quit.
-    bool QuitRequested() override;
-
-    void DispatchMessage(BMessage* message, BHandler* target) override;
 
     const char* Signature() const { return signature_; }
 

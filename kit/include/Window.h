@@ -27,9 +27,8 @@ public:
 
     virtual void Show();
     bool IsHidden() const { return !shown_; }
-    void Quit() override;
-    bool QuitRequested() override;
 
+    // The default handling of a message the window does not handle itself.
     void MessageReceived(BMessage* message) override;
     void DispatchMessage(BMessage* message, BHandler* target) override;
 

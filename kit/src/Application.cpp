@@ -35,9 +35,3 @@ std::thread::id BApplication::Run()
         std::exit(status);
     return std::this_thread::get_id();
 }
-
-void BApplication::Quit() { BLooper::Quit(); }
-
-bool BApplication::QuitRequested() { return true; }
-
-void BApplication::DispatchMessage(BMessage* message, BHandler* target) { BLooper::DispatchMessage(message, target); }

@@ -82,15 +82,6 @@ void BWindow::Show()
     }));
 }
 
-void BWindow::Quit()
-{
-    // From the window's own thread the loop ends after this message; from
-    // another thread the window is made to quit at its next message.
-    BLooper::Quit();
-}
-
-bool BWindow::QuitRequested() { return true; }
-
 void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* target)

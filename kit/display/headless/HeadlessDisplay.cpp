@@ -386,9 +386,10 @@ std::unique_ptr<Display> OpenHeadlessDisplay(std::string* error)
     if (const char* path = std::getenv("CURVES_SCRIPT")) {
         fd = open(path, O_RDONLY | O_CLOEXEC);
         struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const bool opened = fd >= 0 && fstat(fd, &st) == 0;
+        if (!opened || S_ISDIR(st.st_mode)) {
             *error = std::string("cannot read the script ") + path + ": " +
-                     (fd < 0 ? std::strerror(errno) : "it is a directory");
+                     (opened ? "it is a directory" : std::strerror(errno));
             if (fd >= 0)
                 close(fd);
             return nullptr;

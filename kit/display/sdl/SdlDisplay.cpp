@@ -24,6 +24,7 @@
 
 #include "../../src/DisplayContract.h"
 #include "SdlIcon.h"
+#include "SdlWayland.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
 

@@ -9,10 +9,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 namespace kit {
 
@@ -76,20 +74,6 @@ bool X11Of(SDL_Window* window, ::Display** display, ::Window* x_window)
     return true;
 }
 
-std::mutex wayland_mutex;
-std::string wayland_message;
-
-void OnWaylandLog(const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
-        line.pop_back();
-    std::lock_guard lock(wayland_mutex);
-    wayland_message = line;
-}
-
 }  // namespace
 
 bool X11Failed() { return failed.load(); }
@@ -106,23 +90,6 @@ void CatchX11Errors()
     if (auto set = reinterpret_cast<SetIoError>(dlsym(xlib, "XSetIOErrorHandler")))
         set(OnIoError);
     dlclose(xlib);
-}
-
-void QuietWayland()
-{
-    // Loaded here so that SDL finds it loaded, with the handler in place.
-    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_GLOBAL);
-    if (library == nullptr)
-        return;
-    using SetHandler = void (*)(void (*)(const char*, va_list));
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "wl_log_set_handler_client")))
-        set(OnWaylandLog);
-}
-
-std::string LastWaylandMessage()
-{
-    std::lock_guard lock(wayland_mutex);
-    return wayland_message;
 }
 
 unsigned long X11WindowOf(SDL_Window* window)

@@ -1,4 +1,4 @@
-// What the SDL display asks of X11 and Wayland beyond what SDL offers.
+// What the SDL display asks of X11 beyond what SDL offers.
 //
 // Xlib reports a failed request, or a lost connection, by printing several
 // lines and calling exit() from inside whatever SDL call met it, in the
@@ -12,16 +12,15 @@
 // A lost connection cannot be survived, as Xlib ends the process when the
 // handler returns; that one line is printed and the process ends at once.
 //
-// Xlib and libwayland are the ones SDL has loaded, found at run time, so the
-// kit links neither.  Every function here does nothing when its library is
-// not loaded or the window is not an X11 one.
+// Xlib is the one SDL has loaded, found at run time, so the kit does not
+// link it.  Every function here does nothing when it is not loaded or the
+// window is not an X11 one.
 #pragma once
 
 #include <SDL.h>
 
 #include <bitset>
 #include <cstdint>
-#include <string>
 
 namespace kit {
 
@@ -30,12 +29,6 @@ void CatchX11Errors();
 
 // True once the X server has refused a request.
 bool X11Failed();
-
-// Before SDL opens its Wayland driver: libwayland's own messages are kept
-// from stderr, and the last one is returned by LastWaylandMessage() for the
-// kit's one line.
-void QuietWayland();
-std::string LastWaylandMessage();
 
 // The X11 window behind an SDL window, or 0.
 unsigned long X11WindowOf(SDL_Window* window);
