@@ -132,4 +132,22 @@ TEST(Script, ErrorsNameWhatIsWrong)
               "snapshot: the file name 'out\\x00evil.png' holds a control byte");
 }
 
+// Every command's name is the one a script writes it with: a line made of
+// the name and its arguments parses back to that command.
+TEST(ScriptNames, EachNameParsesBackToItsCommand)
+{
+    const std::pair<Op, const char*> ops[] = {
+        {Op::kPress, " 1 2"},  {Op::kRelease, " 1 2"},    {Op::kClick, " 1 2"}, {Op::kMove, " 1 2"},
+        {Op::kResize, " 1 2"}, {Op::kExpose, " 1 2 3 4"}, {Op::kPost, " ROUN"}, {Op::kWaitIdle, ""},
+        {Op::kWait, " 5"},     {Op::kRecord, ""},         {Op::kDigest, ""},    {Op::kSnapshot, " out.png"},
+        {Op::kInfo, ""},       {Op::kRate, " 5"},         {Op::kStep, " 5"},    {Op::kClose, ""},
+    };
+    for (const auto& [op, arguments] : ops) {
+        const std::string line = std::string(kit::script::NameOf(op)) + arguments;
+        const kit::script::Parsed parsed = ParseLine(line);
+        ASSERT_TRUE(parsed.command.has_value()) << line << ": " << parsed.error;
+        EXPECT_EQ(parsed.command->op, op) << line;
+    }
+}
+
 }  // namespace

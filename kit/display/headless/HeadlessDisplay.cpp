@@ -97,46 +97,6 @@ private:
     bool eof_ = false;
 };
 
-// The name of a command, for "not enough memory for ...".
-const char* NameOf(script::Op op)
-{
-    switch (op) {
-    case script::Op::kPress:
-        return "press";
-    case script::Op::kRelease:
-        return "release";
-    case script::Op::kClick:
-        return "click";
-    case script::Op::kMove:
-        return "move";
-    case script::Op::kResize:
-        return "resize";
-    case script::Op::kExpose:
-        return "expose";
-    case script::Op::kPost:
-        return "post";
-    case script::Op::kWaitIdle:
-        return "wait idle";
-    case script::Op::kWait:
-        return "wait";
-    case script::Op::kRecord:
-        return "record";
-    case script::Op::kDigest:
-        return "digest";
-    case script::Op::kSnapshot:
-        return "snapshot";
-    case script::Op::kInfo:
-        return "info";
-    case script::Op::kRate:
-        return "rate";
-    case script::Op::kStep:
-        return "step";
-    case script::Op::kClose:
-        return "close";
-    }
-    return "a command";
-}
-
 class HeadlessDisplay final : public Display {
 public:
     HeadlessDisplay(int fd, bool owns_fd, int wake_read, int wake_write)
@@ -209,7 +169,7 @@ private:
             try {
                 done = Execute(*parsed.command, number, &error);
             } catch (const std::bad_alloc&) {
-                error = std::string("not enough memory for ") + NameOf(parsed.command->op);
+                error = "not enough memory for " + std::string(script::NameOf(parsed.command->op));
                 done = false;
             }
             if (!done) {

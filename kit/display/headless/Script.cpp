@@ -17,12 +17,27 @@ struct Word {
     int numbers;  // how many numbers follow
 };
 
+// Every command by its first word; `wait idle` is `wait` with a second one.
 constexpr Word kWords[] = {
     {"press", Op::kPress, 2},   {"release", Op::kRelease, 2}, {"click", Op::kClick, 2},       {"move", Op::kMove, 2},
     {"resize", Op::kResize, 2}, {"expose", Op::kExpose, 4},   {"post", Op::kPost, 0},         {"wait", Op::kWait, 0},
     {"record", Op::kRecord, 0}, {"digest", Op::kDigest, 0},   {"snapshot", Op::kSnapshot, 0}, {"info", Op::kInfo, 0},
     {"rate", Op::kRate, 1},     {"step", Op::kStep, 0},       {"close", Op::kClose, 0},
 };
+
+}  // namespace
+
+std::string_view NameOf(Op op)
+{
+    if (op == Op::kWaitIdle)
+        return "wait idle";
+    for (const Word& word : kWords)
+        if (word.op == op)
+            return word.name;
+    return "a command";
+}
+
+namespace {
 
 std::vector<std::string_view> Split(std::string_view line)
 {

@@ -54,4 +54,7 @@ struct Parsed {
 
 Parsed ParseLine(std::string_view line);
 
+// The command's name, as a script writes it: "press", "wait idle", ...
+std::string_view NameOf(Op op);
+
 }  // namespace kit::script
