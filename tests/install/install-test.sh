@@ -16,12 +16,14 @@
 #                                         cmake --install --strip: the programs
 #                                         lose their symbols, keep their resource
 #                                         block and run
-#   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error,
-#                                         the package holds the layout under usr/
+#   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error
+#                                         nor warning, the package holds the
+#                                         layout under usr/
 #   install-test.sh reproducible TREE_A TREE_B
 #                                         tools/package.sh in two trees of their
-#                                         own at once: the same bytes, stamped
-#                                         with the time of the last commit
+#                                         own at once, one under umask 077: the
+#                                         same bytes, stamped with the time of
+#                                         the last commit
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -285,9 +287,13 @@ reproducible)
   pids=""
   # The trees are kept from one run to the next, as install.package keeps
   # its own: the first run builds both from nothing, later ones what changed.
+  # The first is built under a umask that lets no one else read anything,
+  # as a careful user's shell has it: the package must not carry that.
+  mask=077
   for tree in "$@"; do
-    "$source/tools/package.sh" "$tree" > "$tree.log" 2>&1 &
+    (umask $mask && exec "$source/tools/package.sh" "$tree") > "$tree.log" 2>&1 &
     pids="$pids $!"
+    mask=022
   done
   for pid in $pids; do
     wait "$pid" || fail "tools/package.sh failed (logs: $1.log, $2.log)"
