@@ -15,7 +15,7 @@ BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
 # ImageMagick and librsvg to compare figures and measure icons, valgrind for
 # the memcheck runs, and the desktop and packaging tools the install tests
 # use.
-TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind \
+TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
               desktop-file-utils man-db lintian dpkg-dev
 
 # The peers the benchmarks compare the kit with, and the X server the SDL

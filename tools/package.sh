@@ -17,7 +17,7 @@
 # Two runs on the same commit make the same bytes, in any tree: every time
 # stamp in the package is SOURCE_DATE_EPOCH, which is the time of the last
 # commit unless it is set already (the date of the latest entry of
-# desktop/debian/changelog outside a git checkout), and the package build
+# debian/changelog outside a git checkout), and the package build
 # keeps the source and build paths out of the programs.
 set -eu
 umask 022
@@ -30,7 +30,7 @@ build=$1
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
-    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source/desktop/debian/changelog" | head -1)" +%s)
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source/debian/changelog" | head -1)" +%s)
 fi
 export SOURCE_DATE_EPOCH
 

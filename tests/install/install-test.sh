@@ -9,9 +9,14 @@
 #   install-test.sh resources PREFIX RSRC every program keeps its resource block
 #   install-test.sh run PREFIX            every program runs headless, titled as
 #                                         its desktop entry's Name
-#   install-test.sh desktop PREFIX        desktop-file-validate, Exec and Icon
+#   install-test.sh desktop PREFIX        desktop-file-validate, Exec, Icon and
+#                                         StartupWMClass
+#   install-test.sh metainfo PREFIX       appstreamcli validates each AppStream
+#                                         file and the tree; its launchable,
+#                                         binary, name and screenshots are there
 #   install-test.sh man PREFIX            man renders each page without warnings
-#   install-test.sh icons PREFIX          each icon is an SVG that draws a figure
+#   install-test.sh icons PREFIX          each icon is an SVG that draws a figure,
+#                                         each PNG is of its folder's size
 #   install-test.sh strip BUILD PREFIX RSRC
 #                                         cmake --install --strip: the programs
 #                                         lose their symbols, keep their resource
@@ -50,14 +55,25 @@ need() {
   done
 }
 
+# The sizes of each program's PNG icons.
+icon_sizes="48 64 128 256"
+
+# The AppStream id of a program: example.c_seed_9537a72a.curves.curve_sweep.
+appstream_id() {
+  echo "example.c_seed_9537a72a.curves.$(echo "$1" | tr - _)"
+}
+
 # The files an install puts under its prefix, sorted.
 layout() {
   for p in $programs; do
     echo "bin/$p"
     echo "share/applications/$p.desktop"
     echo "share/icons/hicolor/scalable/apps/$p.svg"
-    echo "share/icons/hicolor/64x64/apps/$p.png"
+    for size in $icon_sizes; do
+      echo "share/icons/hicolor/${size}x$size/apps/$p.png"
+    done
     echo "share/man/man1/$p.1.gz"
+    echo "share/metainfo/$(appstream_id "$p").metainfo.xml"
   done
   echo "share/doc/curves/changelog.gz"
   echo "share/doc/curves/copyright"
@@ -177,8 +193,59 @@ desktop)
     [ "$exec_" = "$p" ] && [ -x "$prefix/bin/$exec_" ] || fail "$file: Exec=$exec_ is not the installed $p"
     icon=$(entry "$file" Icon)
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$file: Icon=$icon is not installed"
-    [ -f "$prefix/share/icons/hicolor/64x64/apps/$icon.png" ] || fail "$file: Icon=$icon has no 64x64 PNG"
+    for size in $icon_sizes; do
+      [ -f "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" ] ||
+        fail "$file: Icon=$icon has no ${size}x$size PNG"
+    done
+    # The program names its windows' class after itself (WM_CLASS, the
+    # Wayland app id), so a desktop matches them to this entry.
+    [ "$(entry "$file" StartupWMClass)" = "$p" ] ||
+      fail "$file: StartupWMClass=$(entry "$file" StartupWMClass) is not the program's name, $p"
   done
+  ;;
+metainfo)
+  need appstreamcli identify
+  prefix=$1
+  for p in $programs; do
+    file=$prefix/share/metainfo/$(appstream_id "$p").metainfo.xml
+    if [ ! -f "$file" ]; then
+      fail "$p has no AppStream file $file"
+      continue
+    fi
+    status=0
+    appstreamcli validate --pedantic --no-net "$file" > "$work/out" 2>&1 || status=$?
+    # Infos pass (an id under .example is "maybe not reverse-DNS", and
+    # Debian 12's appstream does not know <developer> yet); an error, a
+    # warning or a pedantic finding does not.
+    if [ $status -ne 0 ] || grep -q '^ *[EWP]: ' "$work/out"; then
+      fail "appstreamcli validate --pedantic $file: $(cat "$work/out")"
+    fi
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$file")
+    [ "$launchable" = "$p.desktop" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+      fail "$file: the launchable \"$launchable\" is not the installed $p.desktop"
+    binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$file")
+    [ "$binary" = "$p" ] && [ -x "$prefix/bin/$binary" ] || fail "$file: the binary \"$binary\" is not the installed $p"
+    name=$(sed -n 's|^  <name>\(.*\)</name>$|\1|p' "$file")
+    [ "$name" = "$(entry "$prefix/share/applications/$p.desktop" Name)" ] ||
+      fail "$file: the name \"$name\" is not the desktop entry's"
+    # Each screenshot is a picture of the source's docs/, under the homepage.
+    homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$file")
+    shots=$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$file")
+    [ -n "$shots" ] || fail "$file has no screenshot"
+    for url in $shots; do
+      path=${url#"$homepage"/}
+      if [ "$path" = "$url" ] || [ "$(identify -format %m "$source/$path" 2>/dev/null)" != PNG ]; then
+        fail "$file: the screenshot $url is not a PNG of the source under the homepage $homepage"
+      fi
+    done
+  done
+  # The whole tree as a software centre's indexer reads it: each entry's
+  # desktop file and icons with it.
+  status=0
+  appstreamcli validate-tree --pedantic --no-net "$prefix" > "$work/out" 2>&1 || status=$?
+  if [ $status -ne 0 ] || grep -q '^ *[EWP]: ' "$work/out"; then
+    fail "appstreamcli validate-tree $prefix: $(cat "$work/out")"
+  fi
   ;;
 man)
   need man
@@ -215,6 +282,12 @@ icons)
       continue
     }
     [ "$share" -ge 5 ] || fail "$icon has $share percent coloured pixels: no figure on it"
+    # Each PNG is as large as the folder of its size says.
+    for size in $icon_sizes; do
+      png=$prefix/share/icons/hicolor/${size}x$size/apps/$p.png
+      found=$(identify -format '%w %h %m' "$png" 2>&1) || found="unreadable: $found"
+      [ "$found" = "$size $size PNG" ] || fail "$png is not a $size x $size PNG: $found"
+    done
   done
   ;;
 strip)
@@ -345,7 +418,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|man|icons|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac

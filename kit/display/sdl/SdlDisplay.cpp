@@ -23,6 +23,7 @@
 #include "SdlDisplay.h"
 
 #include "../../src/DisplayContract.h"
+#include "SdlClass.h"
 #include "SdlIcon.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
@@ -639,6 +640,7 @@ std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
     int scale = 0;
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
+    NameWindowClass();
     if (!ParseScale(std::getenv("CURVES_SCALE"), &scale, error) || !ChooseDrivers(&drivers, error) ||
         !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
         *error += " (set CURVES_DISPLAY=headless to run without a screen)";
