@@ -44,6 +44,9 @@ string(REPLACE "\n .\n" "\n\n" description "${description}")
 string(REPLACE "\n " "\n" description "${description}")
 string(STRIP "${description}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES OFF)
+# The programs' component only: the kit for other programs is for a
+# development package (debian/control's libcurves-kit-dev).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};curves;programs;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

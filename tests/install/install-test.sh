@@ -17,6 +17,13 @@
 #   install-test.sh man PREFIX            man renders each page without warnings
 #   install-test.sh icons PREFIX          each icon is an SVG that draws a figure,
 #                                         each PNG is of its folder's size
+#   install-test.sh kit PREFIX MOVED [FLAGS]
+#                                         the kit's headers compile alone without
+#                                         warnings; examples/press-line builds
+#                                         through find_package in PREFIX and
+#                                         through pkg-config in MOVED (a tree
+#                                         installed for another prefix), with
+#                                         FLAGS, and draws its line headless
 #   install-test.sh strip BUILD PREFIX RSRC
 #                                         cmake --install --strip: the programs
 #                                         lose their symbols, keep their resource
@@ -63,8 +70,28 @@ appstream_id() {
   echo "example.c_seed_9537a72a.curves.$(echo "$1" | tr - _)"
 }
 
-# The files an install puts under its prefix, sorted.
+# The kit's headers, as installed in include/curves/.
+kit_headers="AppDefs.h Application.h GraphicsDefs.h Handler.h InterfaceDefs.h Looper.h Message.h Point.h Rect.h
+  SupportDefs.h View.h Window.h"
+
+# The files of the kit for other programs (the development component),
+# under a prefix whose libraries go to lib/.  The CMake package's file of
+# one build type is named after it: curvesTargets-CONFIG.cmake here.
+kit_layout() {
+  for h in $kit_headers; do
+    echo "include/curves/$h"
+  done
+  echo "lib/libcurves-kit.a"
+  echo "lib/pkgconfig/curves-kit.pc"
+  for f in curvesConfig curvesConfigVersion curvesTargets curvesTargets-CONFIG; do
+    echo "lib/cmake/curves/$f.cmake"
+  done
+}
+
+# The files an install puts under its prefix, sorted: the programs' and,
+# unless $1 is "programs" (the package), the kit's.
 layout() {
+  [ "${1:-}" = programs ] || kit_layout
   for p in $programs; do
     echo "bin/$p"
     echo "share/applications/$p.desktop"
@@ -81,12 +108,14 @@ layout() {
 
 # The regular files under a folder, relative to it, sorted.
 files_under() {
-  (cd "$1" && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort
+  (cd "$1" && find . -type f -o -type l) | sed 's|^\./||; s|/curvesTargets-[a-z]*\.cmake$|/curvesTargets-CONFIG.cmake|' |
+    LC_ALL=C sort
 }
 
-# Compares the files under $1 with the layout under the prefix $2.
+# Compares the files under $1 with the layout under the prefix $2, of the
+# programs alone when $3 is "programs".
 same_layout() {
-  layout | sed "s|^|$2|" | LC_ALL=C sort > "$work/expected"
+  layout "${3:-}" | sed "s|^|$2|" | LC_ALL=C sort > "$work/expected"
   files_under "$1" > "$work/found"
   if ! cmp -s "$work/expected" "$work/found"; then
     fail "$1 does not hold the install layout (- missing, + unexpected):"
@@ -290,6 +319,67 @@ icons)
     done
   done
   ;;
+kit)
+  need c++ cmake ninja pkg-config convert
+  prefix=$1 moved=$2 flags=${3:-}
+  # Each header compiles alone, warnings as errors, included as the kit's
+  # own programs include it and as <curves/NAME.h>.
+  # (All at once: each compile takes a while.)
+  n=0
+  pids=""
+  for h in $kit_headers; do
+    for form in "-I $prefix/include/curves|$h" "-I $prefix/include|curves/$h"; do
+      n=$((n + 1))
+      echo "#include <${form#*|}>" > "$work/header-$n.cpp"
+      echo "#include <${form#*|}> with ${form%%|*}" > "$work/header-$n.what"
+      c++ -std=c++20 -Wall -Wextra -Werror $flags ${form%%|*} -fsyntax-only "$work/header-$n.cpp" \
+        > "$work/header-$n.out" 2>&1 &
+      pids="$pids $!:$n"
+    done
+  done
+  for entry in $pids; do
+    wait "${entry%%:*}" || fail "$(cat "$work/header-${entry#*:}.what") does not compile cleanly: $(cat "$work/header-${entry#*:}.out")"
+  done
+  # The example, built through find_package(curves 0.2) ...
+  example=$source/examples/press-line
+  if ! cmake -S "$example" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+         -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
+     ! cmake --build "$work/cmake" >> "$work/out" 2>&1; then
+    fail "examples/press-line does not build through find_package(curves) in $prefix: $(cat "$work/out")"
+  fi
+  # ... and through pkg-config, from a tree installed for another prefix
+  # (DESTDIR), which the file finds relative to itself.
+  mkdir -p "$work/pc"
+  if ! cflags=$(PKG_CONFIG_PATH=$moved/lib/pkgconfig pkg-config --cflags curves-kit 2>&1) ||
+     ! libs=$(PKG_CONFIG_PATH=$moved/lib/pkgconfig pkg-config --static --libs curves-kit 2>&1) ||
+     ! c++ -std=c++20 -Wall -Wextra -Werror $flags $cflags "$example/main.cpp" -o "$work/pc/press-line" $libs \
+         > "$work/out" 2>&1; then
+    fail "examples/press-line does not build through pkg-config curves-kit in $moved: $cflags $libs $(cat "$work/out")"
+  fi
+  # Both run on the headless display: a press at (30, 40) draws one line,
+  # blue, from the view's middle (100, 75) to it, and nothing else.
+  for build in cmake pc; do
+    program=$work/$build/press-line
+    [ -x "$program" ] || continue
+    printf '%s\n' record "press 30 40" "wait idle" "digest $work/$build.digest" "snapshot $work/$build.png" \
+      > "$work/script"
+    status=0
+    CURVES_DISPLAY=headless CURVES_SCRIPT="$work/script" "$program" > "$work/out" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+      fail "press-line built through $build ended with status $status: $(cat "$work/out")"
+      continue
+    fi
+    grep -qx 'segment 2 press 30 40 ops 1 fnv1a64 [0-9a-f]\{16\}' "$work/$build.digest" ||
+      fail "press-line built through $build drew other than one line for the press: $(cat "$work/$build.digest")"
+    for pixel in "100,75 srgb(0,0,255)" "30,40 srgb(0,0,255)" "70,60 srgb(0,0,255)" "30,75 srgb(255,255,255)"; do
+      seen=$(convert "$work/$build.png" -format "%[pixel:p{${pixel% *}}]" info: 2>&1)
+      [ "$seen" = "${pixel#* }" ] || fail "press-line built through $build: pixel (${pixel% *}) is $seen, not ${pixel#* }"
+    done
+  done
+  if [ -f "$work/cmake.digest" ] && [ -f "$work/pc.digest" ] && ! cmp -s "$work/cmake.digest" "$work/pc.digest"; then
+    fail "the two builds of press-line drew differently: $(cat "$work/cmake.digest" "$work/pc.digest")"
+  fi
+  ;;
 strip)
   need readelf
   build=$1 prefix=$2 rsrc=$3
@@ -414,11 +504,11 @@ package)
     [ -n "$(dpkg-deb -f "$deb" $field)" ] || fail "the package has no $field"
   done
   dpkg-deb -x "$deb" "$work/root"
-  same_layout "$work/root" "usr/"
+  same_layout "$work/root" "usr/" programs
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac
