@@ -165,6 +165,22 @@ soak: deps
 
 .PHONY: fuzz soak
 
+# Installs what the build made under PREFIX (/usr/local unless given), with
+# DESTDIR in front when set: the programs, stripped, with their menu
+# entries, icons, AppStream files and manual pages, and the kit for other
+# programs (tools/install.sh).  `make install PREFIX=$$HOME/.local` is a
+# user's own install.  `make uninstall` with the same PREFIX and DESTDIR
+# removes exactly those files again.
+PREFIX ?= /usr/local
+
+install: build
+	@DESTDIR="$(DESTDIR)" ./tools/install.sh install $(BUILD) "$(PREFIX)"
+
+uninstall: build
+	@DESTDIR="$(DESTDIR)" ./tools/install.sh uninstall $(BUILD) "$(PREFIX)"
+
+.PHONY: install uninstall
+
 # The Debian package, built in a release tree of its own and checked with
 # lintian (tools/package.sh); the .deb lands in build/package/.  Two runs on
 # the same commit make the same bytes.

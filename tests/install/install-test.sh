@@ -36,6 +36,10 @@
 #                                         own at once, one under umask 077: the
 #                                         same bytes, stamped with the time of
 #                                         the last commit
+#   install-test.sh make-install BUILD RSRC
+#                                         tools/install.sh (make install and
+#                                         make uninstall) with DESTDIR into a
+#                                         prefix that holds others' files
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -400,6 +404,49 @@ strip)
   resources_of "$prefix/bin" "$rsrc"
   runs_headless "$prefix/bin"
   ;;
+make-install)
+  build=$1 rsrc=$2
+  # A user's own prefix, under a DESTDIR, that already holds files of other
+  # programs: install puts the layout there, uninstall takes exactly that
+  # away again and leaves the others.
+  prefix=/home/user/.local
+  root=$work/dest$prefix
+  mkdir -p "$root/bin" "$root/share/applications" "$root/share/doc/other"
+  echo other > "$root/bin/other"
+  echo other > "$root/share/applications/other.desktop"
+  echo other > "$root/share/doc/other/README"
+  others="bin/other share/applications/other.desktop share/doc/other/README"
+  if ! DESTDIR=$work/dest "$source/tools/install.sh" install "$build" "$prefix" > "$work/out" 2>&1; then
+    fail "DESTDIR=$work/dest tools/install.sh install $build $prefix: $(cat "$work/out")"
+    exit 1
+  fi
+  { layout; printf '%s\n' $others; } | sed "s|^|home/user/.local/|" | LC_ALL=C sort > "$work/expected"
+  files_under "$work/dest" > "$work/found"
+  cmp -s "$work/expected" "$work/found" ||
+    fail "make install did not put the layout beside the other files: $(diff "$work/expected" "$work/found")"
+  for p in $programs; do
+    ! has_symbols "$root/bin/$p" || fail "make install left the symbol table in $root/bin/$p"
+  done
+  resources_of "$root/bin" "$rsrc"
+  runs_headless "$root/bin"
+  if ! DESTDIR=$work/dest "$source/tools/install.sh" uninstall "$build" "$prefix" > "$work/out" 2>&1; then
+    fail "tools/install.sh uninstall: $(cat "$work/out")"
+    exit 1
+  fi
+  printf 'home/user/.local/%s\n' $others | LC_ALL=C sort > "$work/expected"
+  files_under "$work/dest" > "$work/found"
+  cmp -s "$work/expected" "$work/found" ||
+    fail "make uninstall did not leave exactly the other files: $(diff "$work/expected" "$work/found")"
+  for folder in include/curves lib/cmake/curves share/doc/curves; do
+    [ ! -e "$root/$folder" ] || fail "make uninstall left the folder $root/$folder"
+  done
+  [ -d "$root/share/applications" ] || fail "make uninstall removed the shared folder $root/share/applications"
+  # A prefix that is not absolute: one line, status 2, nothing installed.
+  status=0
+  DESTDIR=$work/bad "$source/tools/install.sh" install "$build" relative/prefix > "$work/out" 2>&1 || status=$?
+  [ $status -eq 2 ] && [ "$(grep -c . "$work/out")" -eq 1 ] && [ ! -e "$work/bad" ] ||
+    fail "install into a relative prefix: status $status, not one line and status 2: $(cat "$work/out")"
+  ;;
 run-script)
   bin=$1
   mkdir -p "$work/bin"
@@ -508,7 +555,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|make-install|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac
