@@ -40,6 +40,17 @@
 #                                         tools/install.sh (make install and
 #                                         make uninstall) with DESTDIR into a
 #                                         prefix that holds others' files
+#   install-test.sh debian DIR RSRC       tools/deb.sh (make deb): the source
+#                                         package builds lintian-clean; its
+#                                         programs keep their resource block, the
+#                                         autopkgtest passes on them and its kit
+#                                         serves a program (the kit check)
+#   install-test.sh build-deps [CONTROL]  debian/control's Build-Depends and the
+#                                         Makefile's lists agree
+#   install-test.sh versions PREFIX VERSION
+#                                         tools/version.sh agrees with VERSION,
+#                                         so do the installed files; it fails
+#                                         when a changelog disagrees
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -291,6 +302,7 @@ man)
     fi
     [ -s "$work/warnings" ] && fail "man warns about $page: $(cat "$work/warnings")"
     for text in "^NAME" "^ *$p  *- " "^ENVIRONMENT" "CURVES_DISPLAY" "CURVES_SCRIPT" "CURVES_SCALE" "CURVES_RATE" \
+                "SDL_VIDEODRIVER" "SDL_RENDER_DRIVER" \
                 "^HEADLESS SCRIPTS" "^EXIT STATUS" "^ *wait idle"; do
       grep -q -- "$text" "$work/page" || fail "$page: nothing matches /$text/"
     done
@@ -354,8 +366,10 @@ kit)
   # ... and through pkg-config, from a tree installed for another prefix
   # (DESTDIR), which the file finds relative to itself.
   mkdir -p "$work/pc"
-  if ! cflags=$(PKG_CONFIG_PATH=$moved/lib/pkgconfig pkg-config --cflags curves-kit 2>&1) ||
-     ! libs=$(PKG_CONFIG_PATH=$moved/lib/pkgconfig pkg-config --static --libs curves-kit 2>&1) ||
+  pc=$(find "$moved" -name curves-kit.pc | head -1)
+  pcdir=$(dirname "${pc:-$moved/lib/pkgconfig/curves-kit.pc}")
+  if ! cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags curves-kit 2>&1) ||
+     ! libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --static --libs curves-kit 2>&1) ||
      ! c++ -std=c++20 -Wall -Wextra -Werror $flags $cflags "$example/main.cpp" -o "$work/pc/press-line" $libs \
          > "$work/out" 2>&1; then
     fail "examples/press-line does not build through pkg-config curves-kit in $moved: $cflags $libs $(cat "$work/out")"
@@ -446,6 +460,92 @@ make-install)
   DESTDIR=$work/bad "$source/tools/install.sh" install "$build" relative/prefix > "$work/out" 2>&1 || status=$?
   [ $status -eq 2 ] && [ "$(grep -c . "$work/out")" -eq 1 ] && [ ! -e "$work/bad" ] ||
     fail "install into a relative prefix: status $status, not one line and status 2: $(cat "$work/out")"
+  ;;
+debian)
+  need dpkg-buildpackage dpkg-deb lintian git readelf
+  dir=$1 rsrc=$2
+  # The source package, built as Debian builds it; lintian finds nothing to
+  # warn about (tools/deb.sh).
+  status=0
+  "$source/tools/deb.sh" "$dir" > "$dir.log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    tail -40 "$dir.log" >&2
+    fail "tools/deb.sh $dir ended with status $status (log: $dir.log)"
+    exit 1
+  fi
+  sed -n '/^deb: lintian/,$p' "$dir.log"
+  version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+  for package in curves libcurves-kit-dev; do
+    deb=$(ls "$dir/${package}_${version}"_*.deb 2>/dev/null | head -1)
+    if [ -z "$deb" ]; then
+      fail "dpkg-buildpackage made no $package package in $dir"
+      exit 1
+    fi
+    dpkg-deb -x "$deb" "$work/root"
+  done
+  # Stripped by dh_strip, and the resource block written again after it.
+  for p in $programs; do
+    ! has_symbols "$work/root/usr/bin/$p" || fail "the package's $p has a symbol table"
+  done
+  resources_of "$work/root/usr/bin" "$rsrc"
+  # The autopkgtest, on the programs and manual pages of the package.
+  PATH=$work/root/usr/bin:$PATH MANPATH=$work/root/usr/share/man AUTOPKGTEST_TMP=$(mktemp -d -p "$work") \
+    "$source/debian/tests/man-examples" > "$work/out" 2>&1 || fail "debian/tests/man-examples: $(cat "$work/out")"
+  # The kit of libcurves-kit-dev serves a program as an install's does.
+  "$0" kit "$work/root/usr" "$work/root/usr" || failed=1
+  ;;
+build-deps)
+  # debian/control's Build-Depends name the packages the Makefile's
+  # PROGRAM_DEPS install, and debhelper-compat, which DEB_DEPS's debhelper
+  # provides; versions and architectures aside.
+  control=${1:-$source/debian/control}
+  awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+       on && /^[ \t]/ { print; next }
+       { on = 0 }' "$control" | tr ',' '\n' | sed 's/[[(<].*//' | tr -d ' \t' | grep . | LC_ALL=C sort > "$work/control"
+  { make --no-print-directory -s -C "$source" list-deps LIST=PROGRAM_DEPS | tr ' ' '\n'; echo debhelper-compat; } |
+    grep . | LC_ALL=C sort > "$work/makefile"
+  cmp -s "$work/control" "$work/makefile" ||
+    fail "Build-Depends of $control and the Makefile's PROGRAM_DEPS differ (- Makefile only, + control only): $(diff "$work/makefile" "$work/control" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | tr '\n' ' ')"
+  make --no-print-directory -s -C "$source" list-deps LIST=DEB_DEPS | tr ' ' '\n' | grep -qx debhelper ||
+    fail "the Makefile's DEB_DEPS do not install debhelper, which provides debhelper-compat"
+  make --no-print-directory -s -C "$source" list-deps LIST=BUILD_DEPS | tr ' ' '\n' | LC_ALL=C sort > "$work/build"
+  [ -z "$(LC_ALL=C comm -23 "$work/makefile" "$work/build" | grep -vx debhelper-compat)" ] ||
+    fail "the Makefile's BUILD_DEPS leave out packages of PROGRAM_DEPS"
+  ;;
+versions)
+  # tools/version.sh (make version) finds the tree's version in agreement,
+  # and the installed AppStream files and pkg-config file say it too.
+  prefix=$1 version=$2
+  out=$("$source/tools/version.sh" 2>&1) || fail "tools/version.sh: $out"
+  case $out in
+  "curves $version"*) ;;
+  *) fail "tools/version.sh says \"$out\", not curves $version" ;;
+  esac
+  for p in $programs; do
+    file=$prefix/share/metainfo/$(appstream_id "$p").metainfo.xml
+    first=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$file" | head -1)
+    [ "$first" = "$version" ] || fail "$file: the latest release is \"$first\", not $version"
+  done
+  pc=$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/curves-kit.pc")
+  [ "$pc" = "$version" ] || fail "curves-kit.pc says version $pc, not $version"
+  # A tree whose changelogs disagree: one line, status 1.  One case a line:
+  # the file, the sed that makes it disagree.
+  while IFS='|' read -r file edit; do
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/debian"
+    cp "$source/CMakeLists.txt" "$source/CHANGELOG.md" "$work/tree/"
+    cp "$source/debian/changelog" "$work/tree/debian/"
+    sed -i "$edit" "$work/tree/$file"
+    status=0
+    "$source/tools/version.sh" "$work/tree" > "$work/out" 2>&1 || status=$?
+    [ $status -eq 1 ] && [ "$(grep -c . "$work/out")" -eq 1 ] ||
+      fail "tools/version.sh with $file edited by '$edit': status $status, not one line and 1: $(cat "$work/out")"
+  done <<CASES
+CMakeLists.txt|s/^project(curves VERSION [0-9.]*/project(curves VERSION 9.9.9/
+CHANGELOG.md|0,/^## \[[0-9.]*\]/s//## [9.9.9]/
+debian/changelog|1s/(.*)/(9.9.9)/
+debian/changelog|0,/^ -- .*>  .*/s//&X/
+CASES
   ;;
 run-script)
   bin=$1
@@ -555,7 +655,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|make-install|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac
