@@ -17,9 +17,9 @@ BUILD_DEPS := $(PROGRAM_DEPS) libgtest-dev libgmock-dev libbenchmark-dev
 # manager (openbox) for the tests of placement, xdotool to press and close,
 # ImageMagick and librsvg to compare figures and measure icons, valgrind for
 # the memcheck runs, and the desktop and packaging tools the install tests
-# use.
+# use (appstream's validator, and DEB_DEPS for the source package).
 TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
-              desktop-file-utils man-db lintian dpkg-dev debhelper
+              desktop-file-utils man-db lintian dpkg-dev debhelper build-essential
 
 # The peers the benchmarks compare the kit with, and the X server the SDL
 # display is timed on.
@@ -32,8 +32,9 @@ FUZZ_DEPS := clang libclang-rt-14-dev
 PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
 
 # The source package's build (tools/deb.sh): debhelper, which provides
-# debian/control's debhelper-compat, dpkg-buildpackage and lintian.
-DEB_DEPS := debhelper dpkg-dev lintian
+# debian/control's debhelper-compat, dpkg-buildpackage, which also wants
+# build-essential installed, and lintian.
+DEB_DEPS := debhelper build-essential dpkg-dev lintian
 
 # The screenshot of a real window (tools/gallery.sh): Xvfb with a window
 # manager, xdotool to find the window and press in it, and ImageMagick's
