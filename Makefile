@@ -5,18 +5,21 @@
 # Each target installs the Debian packages of its lists below, without their
 # Recommends (tools/ensure-deps.sh): a package any target uses is named here.
 
+# What the programs and the kit need to build: the same packages as the
+# Build-Depends of debian/control (debhelper aside), which a test checks.
+PROGRAM_DEPS := cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
+
 # Configuring the tree needs GoogleTest and Google Benchmark too, since the
 # default preset builds the tests and the benchmarks.
-BUILD_DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-              libbenchmark-dev libpng-dev libsdl2-dev
+BUILD_DEPS := $(PROGRAM_DEPS) libgtest-dev libgmock-dev libbenchmark-dev
 
 # What the tests drive: a real X server for the window tests, a window
 # manager (openbox) for the tests of placement, xdotool to press and close,
 # ImageMagick and librsvg to compare figures and measure icons, valgrind for
 # the memcheck runs, and the desktop and packaging tools the install tests
-# use.
-TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind \
-              desktop-file-utils man-db lintian dpkg-dev
+# use (appstream's validator, and DEB_DEPS for the source package).
+TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
+              desktop-file-utils man-db lintian dpkg-dev debhelper build-essential
 
 # The peers the benchmarks compare the kit with, and the X server the SDL
 # display is timed on.
@@ -27,6 +30,11 @@ FUZZ_DEPS := clang libclang-rt-14-dev
 
 # The package tools (tools/package.sh) and lintian's checks.
 PACKAGE_DEPS := dpkg-dev lintian desktop-file-utils man-db
+
+# The source package's build (tools/deb.sh): debhelper, which provides
+# debian/control's debhelper-compat, dpkg-buildpackage, which also wants
+# build-essential installed, and lintian.
+DEB_DEPS := debhelper build-essential dpkg-dev lintian
 
 # The screenshot of a real window (tools/gallery.sh): Xvfb with a window
 # manager, xdotool to find the window and press in it, and ImageMagick's
@@ -165,12 +173,48 @@ soak: deps
 
 .PHONY: fuzz soak
 
+# Installs what the build made under PREFIX (/usr/local unless given), with
+# DESTDIR in front when set: the programs, stripped, with their menu
+# entries, icons, AppStream files and manual pages, and the kit for other
+# programs (tools/install.sh).  `make install PREFIX=$$HOME/.local` is a
+# user's own install.  `make uninstall` with the same PREFIX and DESTDIR
+# removes exactly those files again.
+PREFIX ?= /usr/local
+
+install: build
+	@DESTDIR="$(DESTDIR)" ./tools/install.sh install $(BUILD) "$(PREFIX)"
+
+uninstall: build
+	@DESTDIR="$(DESTDIR)" ./tools/install.sh uninstall $(BUILD) "$(PREFIX)"
+
+.PHONY: install uninstall
+
 # The Debian package, built in a release tree of its own and checked with
 # lintian (tools/package.sh); the .deb lands in build/package/.  Two runs on
 # the same commit make the same bytes.
 package:
 	@$(ENSURE) $(BUILD_DEPS) $(PACKAGE_DEPS)
 	@./tools/package.sh build/package
+
+# The source package of debian/, built as Debian builds it
+# (dpkg-buildpackage -us -uc -b, tools/deb.sh) from a copy in build/deb/;
+# the .debs land there, checked by lintian.
+deb:
+	@$(ENSURE) $(PROGRAM_DEPS) $(DEB_DEPS)
+	@./tools/deb.sh build/deb
+
+# The version of the tree, once CMakeLists.txt, CHANGELOG.md and
+# debian/changelog agree on it (tools/version.sh); CONTRIBUTING.md tells how
+# a release is cut.
+version:
+	@./tools/version.sh
+
+# The names in one of the lists above, for the test that compares them
+# with debian/control: make -s list-deps LIST=PROGRAM_DEPS
+list-deps:
+	@echo $($(LIST))
+
+.PHONY: deb version list-deps
 
 # Draws the figures of docs/gallery/ and their list, docs/gallery.md, again,
 # and takes the screenshots of a real window and of a page in a browser.

@@ -26,25 +26,29 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME curves)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the curves maintainers")
-set(CPACK_PACKAGE_CONTACT "curves maintainers <maintainers@users.noreply.c-seed-9537a72a.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lissajous figures drawn from mouse presses")
-# Lines of at most 80 characters: the control file keeps them as they are.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Three small drawing programs, each with one window holding a view of"
-  "151 x 151 pixels. A press picks the frequencies of a Lissajous-type curve,"
-  "x following a sine and y a cosine of one parameter, and the program plots"
-  "it in colour:"
-  " - curve-sweep (window Vell) draws a whole figure at once;"
-  " - curve-dots (window Vell 2) grows it one dot at a time;"
-  " - curve-lines (window Vell 2.1) grows lines from an outer curve, set by"
-  "   the press, to an inner one, set by the release."
-  "The programs also run without a screen, driven by a script, and write PNG"
-  "snapshots of their window.")
+# The maintainer, section, homepage and description are debian/control's,
+# the same as the source package's.
+curves_control_field("Source: curves" Maintainer CPACK_PACKAGE_CONTACT)
+curves_control_field("Source: curves" Section CPACK_DEBIAN_PACKAGE_SECTION)
+curves_control_field("Source: curves" Priority CPACK_DEBIAN_PACKAGE_PRIORITY)
+curves_control_field("Source: curves" Homepage CPACK_DEBIAN_PACKAGE_HOMEPAGE)
+# The summary is the description's first line; the long description is the
+# others without the space each starts with in the control file (and " ."
+# an empty line), which CPack puts back.
+curves_control_field("Package: curves" Description description)
+string(FIND "${description}" "\n" newline)
+string(SUBSTRING "${description}" 0 ${newline} CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+string(SUBSTRING "${description}" ${newline} -1 description)
+string(APPEND description "\n")
+string(REPLACE "\n .\n" "\n\n" description "${description}")
+string(REPLACE "\n " "\n" description "${description}")
+string(STRIP "${description}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES OFF)
+# The programs' component only: the kit for other programs is for a
+# development package (debian/control's libcurves-kit-dev).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};curves;programs;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # dpkg-shlibdeps names the libraries the programs link (libsdl2, libpng,
 # libc, libstdc++) with the versions they need.
@@ -55,7 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # or a changelog left behind by a version bump, fails with a reason instead
 # of making a package lintian rejects.
 set(CPACK_CURVES_PACKAGE ${CURVES_PACKAGE})
-set(CPACK_CURVES_CHANGELOG ${PROJECT_SOURCE_DIR}/desktop/debian/changelog)
+set(CPACK_CURVES_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageCheck.cmake)
 
 include(CPack)

@@ -9,7 +9,7 @@
 #include <Message.h>
 #include <Window.h>
 
-inline constexpr uint32 ROUND_MSG = 'ROUN';
+inline constexpr uint32 ROUND_MSG = four_char_code("ROUN");
 
 namespace shell {
 

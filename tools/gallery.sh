@@ -8,7 +8,9 @@
 #   tools/gallery.sh BIN DOCS [SITE MODULES]
 #                                       write the gallery and the screenshots;
 #                                       SITE is build/web, MODULES where npm
-#                                       installed the browser tests' modules
+#                                       installed the browser tests' modules;
+#                                       a picture whose pixels have not changed
+#                                       keeps its file
 #   tools/gallery.sh --check BIN DOCS   draw the gallery again in a temporary
 #                                       folder and fail unless DOCS holds the
 #                                       same pixels and the same list (77: no
@@ -222,19 +224,40 @@ XML
   cp "$work/screenshot.png" "$1"
 }
 
+# Puts the picture $1 at $2, unless $2 holds the same pixels already: a
+# PNG encoder of another version may write the same picture in other
+# bytes, and a gallery that has not changed must leave the tree as it is.
+place() {
+  if [ -f "$2" ] && [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; then
+    return 0
+  fi
+  mkdir -p "$(dirname "$2")"
+  cp "$1" "$2"
+}
+
 if ! $check; then
+  if ! command -v compare >/dev/null 2>&1; then
+    echo "gallery: compare (ImageMagick) is not installed (make gallery installs it)" >&2
+    exit 1
+  fi
   mkdir -p "$docs/gallery"
-  rm -f "$docs"/gallery/*.png
-  cp "$work"/gallery/*.png "$docs/gallery/"
+  for image in "$docs"/gallery/*.png; do
+    [ ! -e "$image" ] || [ -f "$work/gallery/$(basename "$image")" ] || rm -f "$image"
+  done
+  for image in "$work"/gallery/*.png; do
+    place "$image" "$docs/gallery/$(basename "$image")"
+  done
   cp "$work/gallery.md" "$docs/gallery.md"
   echo "gallery: wrote $n figures to $docs/gallery/ and their list to $docs/gallery.md"
   pids=""
   trap 'stop_screen; rm -rf "$work"' EXIT
-  screenshot "$docs/screenshots/curve-lines.png"
+  screenshot "$work/window.png"
+  place "$work/window.png" "$docs/screenshots/curve-lines.png"
   echo "gallery: took the window of curve-lines: $docs/screenshots/curve-lines.png"
   if [ -n "$site" ]; then
     node "$(dirname "$0")/web-screenshot.mjs" "$site" "$modules" "$docs/gallery/curve-lines-5-4-4-5.png" \
-      "$docs/screenshots/curve-lines-page.png"
+      "$work/page.png"
+    place "$work/page.png" "$docs/screenshots/curve-lines-page.png"
     echo "gallery: took the page of curve-lines: $docs/screenshots/curve-lines-page.png"
   fi
   exit 0

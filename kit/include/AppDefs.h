@@ -1,13 +1,13 @@
 // Message codes the kit itself sends and understands.
 #pragma once
 
-#include <SupportDefs.h>
+#include "SupportDefs.h"
 
 enum : uint32 {
-    B_QUIT_REQUESTED = '_QRQ',  // asks a looper to quit
-    B_MOUSE_DOWN = '_MDN',      // "where" (window coordinates), "buttons", "clicks"
-    B_MOUSE_UP = '_MUP',        // "where", "buttons"
-    B_MOUSE_MOVED = '_MMV',     // "where", "buttons"
-    B_WINDOW_RESIZED = '_WRS',  // "width", "height": the new Bounds().right and bottom
-    B_WINDOW_UPDATE = '_UPD',   // "updateRect": a region to erase and redraw
+    B_QUIT_REQUESTED = four_char_code("_QRQ"),  // asks a looper to quit
+    B_MOUSE_DOWN = four_char_code("_MDN"),      // "where" (window coordinates), "buttons", "clicks"
+    B_MOUSE_UP = four_char_code("_MUP"),        // "where", "buttons"
+    B_MOUSE_MOVED = four_char_code("_MMV"),     // "where", "buttons"
+    B_WINDOW_RESIZED = four_char_code("_WRS"),  // "width", "height": the new Bounds().right and bottom
+    B_WINDOW_UPDATE = four_char_code("_UPD"),   // "updateRect": a region to erase and redraw
 };

@@ -5,7 +5,10 @@
 // every thread of the kit is joined before Run() returns.
 #pragma once
 
-#include <Looper.h>
+// The codes an application posts to itself and its windows (B_QUIT_REQUESTED)
+// come with it.
+#include "AppDefs.h"
+#include "Looper.h"
 
 class BApplication : public BLooper {
 public:

@@ -1,7 +1,7 @@
 // Colours and patterns.
 #pragma once
 
-#include <SupportDefs.h>
+#include "SupportDefs.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
 // Something that handles messages.  Loopers, windows and views are handlers.
 #pragma once
 
-#include <SupportDefs.h>
+#include "SupportDefs.h"
 
 class BLooper;
 class BMessage;

@@ -1,7 +1,7 @@
 // Window types and flags, view resizing modes and flags, mouse buttons.
 #pragma once
 
-#include <SupportDefs.h>
+#include "SupportDefs.h"
 
 enum window_type : uint32 {
     B_UNTYPED_WINDOW = 0,

@@ -8,8 +8,8 @@
 // thread posted them.
 #pragma once
 
-#include <Handler.h>
-#include <SupportDefs.h>
+#include "Handler.h"
+#include "SupportDefs.h"
 
 #include <atomic>
 #include <memory>

@@ -5,17 +5,17 @@
 // with names of at most kMaxNameLength characters; adding more is refused.
 #pragma once
 
-#include <Point.h>
-#include <Rect.h>
-#include <SupportDefs.h>
+#include "Point.h"
+#include "Rect.h"
+#include "SupportDefs.h"
 
 enum : uint32 {
-    B_INT32_TYPE = 'LONG',
-    B_INT64_TYPE = 'LLNG',
-    B_FLOAT_TYPE = 'FLOT',
-    B_BOOL_TYPE = 'BOOL',
-    B_POINT_TYPE = 'BPNT',
-    B_RECT_TYPE = 'RECT',
+    B_INT32_TYPE = four_char_code("LONG"),
+    B_INT64_TYPE = four_char_code("LLNG"),
+    B_FLOAT_TYPE = four_char_code("FLOT"),
+    B_BOOL_TYPE = four_char_code("BOOL"),
+    B_POINT_TYPE = four_char_code("BPNT"),
+    B_RECT_TYPE = four_char_code("RECT"),
 };
 
 class BMessage {

@@ -3,7 +3,7 @@
 // expression, so a global BRect holds it before any code runs.
 #pragma once
 
-#include <Point.h>
+#include "Point.h"
 
 struct BRect {
     float left = 0.0f;

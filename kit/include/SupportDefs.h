@@ -25,3 +25,14 @@ enum : status_t {
     B_BAD_TYPE,                 // a field of another type
     B_BAD_PORT_ID,              // the looper has quit
 };
+
+// A four-character code, such as a message's `what` or a field's type: the
+// characters' bytes from the highest to the lowest, the value GCC gives the
+// multi-character literal of the same characters (four_char_code("ROUN") ==
+// 0x524F554E).  Unlike the literal it draws no -Wmultichar warning, in a
+// header or anywhere else.
+constexpr uint32 four_char_code(const char (&code)[5])
+{
+    return uint32(uint8(code[0])) << 24 | uint32(uint8(code[1])) << 16 | uint32(uint8(code[2])) << 8 |
+           uint32(uint8(code[3]));
+}

@@ -7,10 +7,10 @@
 // 151 x 151 pixels.  Nothing keeps a view's drawing but those pixels.
 #pragma once
 
-#include <GraphicsDefs.h>
-#include <Handler.h>
-#include <InterfaceDefs.h>
-#include <Rect.h>
+#include "GraphicsDefs.h"
+#include "Handler.h"
+#include "InterfaceDefs.h"
+#include "Rect.h"
 
 class BWindow;
 

@@ -8,9 +8,9 @@
 // deletes it and its views.
 #pragma once
 
-#include <InterfaceDefs.h>
-#include <Looper.h>
-#include <Rect.h>
+#include "InterfaceDefs.h"
+#include "Looper.h"
+#include "Rect.h"
 
 #include <vector>
 

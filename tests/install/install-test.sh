@@ -9,19 +9,48 @@
 #   install-test.sh resources PREFIX RSRC every program keeps its resource block
 #   install-test.sh run PREFIX            every program runs headless, titled as
 #                                         its desktop entry's Name
-#   install-test.sh desktop PREFIX        desktop-file-validate, Exec and Icon
+#   install-test.sh desktop PREFIX        desktop-file-validate, Exec, Icon and
+#                                         StartupWMClass
+#   install-test.sh metainfo PREFIX       appstreamcli validates each AppStream
+#                                         file and the tree; its launchable,
+#                                         binary, name and screenshots are there
 #   install-test.sh man PREFIX            man renders each page without warnings
-#   install-test.sh icons PREFIX          each icon is an SVG that draws a figure
+#   install-test.sh icons PREFIX          each icon is an SVG that draws a figure,
+#                                         each PNG is of its folder's size
+#   install-test.sh kit PREFIX MOVED [FLAGS]
+#                                         the kit's headers compile alone without
+#                                         warnings; examples/press-line builds
+#                                         through find_package in PREFIX and
+#                                         through pkg-config in MOVED (a tree
+#                                         installed for another prefix), with
+#                                         FLAGS, and draws its line headless
 #   install-test.sh strip BUILD PREFIX RSRC
 #                                         cmake --install --strip: the programs
 #                                         lose their symbols, keep their resource
 #                                         block and run
-#   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error,
-#                                         the package holds the layout under usr/
+#   install-test.sh package TREE RSRC     tools/package.sh: lintian finds no error
+#                                         nor warning, the package holds the
+#                                         layout under usr/
 #   install-test.sh reproducible TREE_A TREE_B
 #                                         tools/package.sh in two trees of their
-#                                         own at once: the same bytes, stamped
-#                                         with the time of the last commit
+#                                         own at once, one under umask 077: the
+#                                         same bytes, stamped with the time of
+#                                         the last commit
+#   install-test.sh make-install BUILD RSRC
+#                                         tools/install.sh (make install and
+#                                         make uninstall) with DESTDIR into a
+#                                         prefix that holds others' files
+#   install-test.sh debian DIR RSRC       tools/deb.sh (make deb): the source
+#                                         package builds lintian-clean; its
+#                                         programs keep their resource block, the
+#                                         autopkgtest passes on them and its kit
+#                                         serves a program (the kit check)
+#   install-test.sh build-deps [CONTROL]  debian/control's Build-Depends and the
+#                                         Makefile's lists agree
+#   install-test.sh versions PREFIX VERSION
+#                                         tools/version.sh agrees with VERSION,
+#                                         so do the installed files; it fails
+#                                         when a changelog disagrees
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -48,14 +77,45 @@ need() {
   done
 }
 
-# The files an install puts under its prefix, sorted.
+# The sizes of each program's PNG icons.
+icon_sizes="48 64 128 256"
+
+# The AppStream id of a program: example.c_seed_9537a72a.curves.curve_sweep.
+appstream_id() {
+  echo "example.c_seed_9537a72a.curves.$(echo "$1" | tr - _)"
+}
+
+# The kit's headers, as installed in include/curves/.
+kit_headers="AppDefs.h Application.h GraphicsDefs.h Handler.h InterfaceDefs.h Looper.h Message.h Point.h Rect.h
+  SupportDefs.h View.h Window.h"
+
+# The files of the kit for other programs (the development component),
+# under a prefix whose libraries go to lib/.  The CMake package's file of
+# one build type is named after it: curvesTargets-CONFIG.cmake here.
+kit_layout() {
+  for h in $kit_headers; do
+    echo "include/curves/$h"
+  done
+  echo "lib/libcurves-kit.a"
+  echo "lib/pkgconfig/curves-kit.pc"
+  for f in curvesConfig curvesConfigVersion curvesTargets curvesTargets-CONFIG; do
+    echo "lib/cmake/curves/$f.cmake"
+  done
+}
+
+# The files an install puts under its prefix, sorted: the programs' and,
+# unless $1 is "programs" (the package), the kit's.
 layout() {
+  [ "${1:-}" = programs ] || kit_layout
   for p in $programs; do
     echo "bin/$p"
     echo "share/applications/$p.desktop"
     echo "share/icons/hicolor/scalable/apps/$p.svg"
-    echo "share/icons/hicolor/64x64/apps/$p.png"
+    for size in $icon_sizes; do
+      echo "share/icons/hicolor/${size}x$size/apps/$p.png"
+    done
     echo "share/man/man1/$p.1.gz"
+    echo "share/metainfo/$(appstream_id "$p").metainfo.xml"
   done
   echo "share/doc/curves/changelog.gz"
   echo "share/doc/curves/copyright"
@@ -63,12 +123,14 @@ layout() {
 
 # The regular files under a folder, relative to it, sorted.
 files_under() {
-  (cd "$1" && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort
+  (cd "$1" && find . -type f -o -type l) | sed 's|^\./||; s|/curvesTargets-[a-z]*\.cmake$|/curvesTargets-CONFIG.cmake|' |
+    LC_ALL=C sort
 }
 
-# Compares the files under $1 with the layout under the prefix $2.
+# Compares the files under $1 with the layout under the prefix $2, of the
+# programs alone when $3 is "programs".
 same_layout() {
-  layout | sed "s|^|$2|" | LC_ALL=C sort > "$work/expected"
+  layout "${3:-}" | sed "s|^|$2|" | LC_ALL=C sort > "$work/expected"
   files_under "$1" > "$work/found"
   if ! cmp -s "$work/expected" "$work/found"; then
     fail "$1 does not hold the install layout (- missing, + unexpected):"
@@ -175,8 +237,59 @@ desktop)
     [ "$exec_" = "$p" ] && [ -x "$prefix/bin/$exec_" ] || fail "$file: Exec=$exec_ is not the installed $p"
     icon=$(entry "$file" Icon)
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$file: Icon=$icon is not installed"
-    [ -f "$prefix/share/icons/hicolor/64x64/apps/$icon.png" ] || fail "$file: Icon=$icon has no 64x64 PNG"
+    for size in $icon_sizes; do
+      [ -f "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" ] ||
+        fail "$file: Icon=$icon has no ${size}x$size PNG"
+    done
+    # The program names its windows' class after itself (WM_CLASS, the
+    # Wayland app id), so a desktop matches them to this entry.
+    [ "$(entry "$file" StartupWMClass)" = "$p" ] ||
+      fail "$file: StartupWMClass=$(entry "$file" StartupWMClass) is not the program's name, $p"
   done
+  ;;
+metainfo)
+  need appstreamcli identify
+  prefix=$1
+  for p in $programs; do
+    file=$prefix/share/metainfo/$(appstream_id "$p").metainfo.xml
+    if [ ! -f "$file" ]; then
+      fail "$p has no AppStream file $file"
+      continue
+    fi
+    status=0
+    appstreamcli validate --pedantic --no-net "$file" > "$work/out" 2>&1 || status=$?
+    # Infos pass (an id under .example is "maybe not reverse-DNS", and
+    # Debian 12's appstream does not know <developer> yet); an error, a
+    # warning or a pedantic finding does not.
+    if [ $status -ne 0 ] || grep -q '^ *[EWP]: ' "$work/out"; then
+      fail "appstreamcli validate --pedantic $file: $(cat "$work/out")"
+    fi
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$file")
+    [ "$launchable" = "$p.desktop" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+      fail "$file: the launchable \"$launchable\" is not the installed $p.desktop"
+    binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$file")
+    [ "$binary" = "$p" ] && [ -x "$prefix/bin/$binary" ] || fail "$file: the binary \"$binary\" is not the installed $p"
+    name=$(sed -n 's|^  <name>\(.*\)</name>$|\1|p' "$file")
+    [ "$name" = "$(entry "$prefix/share/applications/$p.desktop" Name)" ] ||
+      fail "$file: the name \"$name\" is not the desktop entry's"
+    # Each screenshot is a picture of the source's docs/, under the homepage.
+    homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$file")
+    shots=$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$file")
+    [ -n "$shots" ] || fail "$file has no screenshot"
+    for url in $shots; do
+      path=${url#"$homepage"/}
+      if [ "$path" = "$url" ] || [ "$(identify -format %m "$source/$path" 2>/dev/null)" != PNG ]; then
+        fail "$file: the screenshot $url is not a PNG of the source under the homepage $homepage"
+      fi
+    done
+  done
+  # The whole tree as a software centre's indexer reads it: each entry's
+  # desktop file and icons with it.
+  status=0
+  appstreamcli validate-tree --pedantic --no-net "$prefix" > "$work/out" 2>&1 || status=$?
+  if [ $status -ne 0 ] || grep -q '^ *[EWP]: ' "$work/out"; then
+    fail "appstreamcli validate-tree $prefix: $(cat "$work/out")"
+  fi
   ;;
 man)
   need man
@@ -189,6 +302,7 @@ man)
     fi
     [ -s "$work/warnings" ] && fail "man warns about $page: $(cat "$work/warnings")"
     for text in "^NAME" "^ *$p  *- " "^ENVIRONMENT" "CURVES_DISPLAY" "CURVES_SCRIPT" "CURVES_SCALE" "CURVES_RATE" \
+                "SDL_VIDEODRIVER" "SDL_RENDER_DRIVER" \
                 "^HEADLESS SCRIPTS" "^EXIT STATUS" "^ *wait idle"; do
       grep -q -- "$text" "$work/page" || fail "$page: nothing matches /$text/"
     done
@@ -213,7 +327,76 @@ icons)
       continue
     }
     [ "$share" -ge 5 ] || fail "$icon has $share percent coloured pixels: no figure on it"
+    # Each PNG is as large as the folder of its size says.
+    for size in $icon_sizes; do
+      png=$prefix/share/icons/hicolor/${size}x$size/apps/$p.png
+      found=$(identify -format '%w %h %m' "$png" 2>&1) || found="unreadable: $found"
+      [ "$found" = "$size $size PNG" ] || fail "$png is not a $size x $size PNG: $found"
+    done
   done
+  ;;
+kit)
+  need c++ cmake ninja pkg-config convert
+  prefix=$1 moved=$2 flags=${3:-}
+  # Each header compiles alone, warnings as errors, included as the kit's
+  # own programs include it and as <curves/NAME.h>.
+  # (All at once: each compile takes a while.)
+  n=0
+  pids=""
+  for h in $kit_headers; do
+    for form in "-I $prefix/include/curves|$h" "-I $prefix/include|curves/$h"; do
+      n=$((n + 1))
+      echo "#include <${form#*|}>" > "$work/header-$n.cpp"
+      echo "#include <${form#*|}> with ${form%%|*}" > "$work/header-$n.what"
+      c++ -std=c++20 -Wall -Wextra -Werror $flags ${form%%|*} -fsyntax-only "$work/header-$n.cpp" \
+        > "$work/header-$n.out" 2>&1 &
+      pids="$pids $!:$n"
+    done
+  done
+  for entry in $pids; do
+    wait "${entry%%:*}" || fail "$(cat "$work/header-${entry#*:}.what") does not compile cleanly: $(cat "$work/header-${entry#*:}.out")"
+  done
+  # The example, built through find_package(curves 0.2) ...
+  example=$source/examples/press-line
+  if ! cmake -S "$example" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+         -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
+     ! cmake --build "$work/cmake" >> "$work/out" 2>&1; then
+    fail "examples/press-line does not build through find_package(curves) in $prefix: $(cat "$work/out")"
+  fi
+  # ... and through pkg-config, from a tree installed for another prefix
+  # (DESTDIR), which the file finds relative to itself.
+  mkdir -p "$work/pc"
+  pc=$(find "$moved" -name curves-kit.pc | head -1)
+  pcdir=$(dirname "${pc:-$moved/lib/pkgconfig/curves-kit.pc}")
+  if ! cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags curves-kit 2>&1) ||
+     ! libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --static --libs curves-kit 2>&1) ||
+     ! c++ -std=c++20 -Wall -Wextra -Werror $flags $cflags "$example/main.cpp" -o "$work/pc/press-line" $libs \
+         > "$work/out" 2>&1; then
+    fail "examples/press-line does not build through pkg-config curves-kit in $moved: $cflags $libs $(cat "$work/out")"
+  fi
+  # Both run on the headless display: a press at (30, 40) draws one line,
+  # blue, from the view's middle (100, 75) to it, and nothing else.
+  for build in cmake pc; do
+    program=$work/$build/press-line
+    [ -x "$program" ] || continue
+    printf '%s\n' record "press 30 40" "wait idle" "digest $work/$build.digest" "snapshot $work/$build.png" \
+      > "$work/script"
+    status=0
+    CURVES_DISPLAY=headless CURVES_SCRIPT="$work/script" "$program" > "$work/out" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+      fail "press-line built through $build ended with status $status: $(cat "$work/out")"
+      continue
+    fi
+    grep -qx 'segment 2 press 30 40 ops 1 fnv1a64 [0-9a-f]\{16\}' "$work/$build.digest" ||
+      fail "press-line built through $build drew other than one line for the press: $(cat "$work/$build.digest")"
+    for pixel in "100,75 srgb(0,0,255)" "30,40 srgb(0,0,255)" "70,60 srgb(0,0,255)" "30,75 srgb(255,255,255)"; do
+      seen=$(convert "$work/$build.png" -format "%[pixel:p{${pixel% *}}]" info: 2>&1)
+      [ "$seen" = "${pixel#* }" ] || fail "press-line built through $build: pixel (${pixel% *}) is $seen, not ${pixel#* }"
+    done
+  done
+  if [ -f "$work/cmake.digest" ] && [ -f "$work/pc.digest" ] && ! cmp -s "$work/cmake.digest" "$work/pc.digest"; then
+    fail "the two builds of press-line drew differently: $(cat "$work/cmake.digest" "$work/pc.digest")"
+  fi
   ;;
 strip)
   need readelf
@@ -234,6 +417,135 @@ strip)
   done
   resources_of "$prefix/bin" "$rsrc"
   runs_headless "$prefix/bin"
+  ;;
+make-install)
+  build=$1 rsrc=$2
+  # A user's own prefix, under a DESTDIR, that already holds files of other
+  # programs: install puts the layout there, uninstall takes exactly that
+  # away again and leaves the others.
+  prefix=/home/user/.local
+  root=$work/dest$prefix
+  mkdir -p "$root/bin" "$root/share/applications" "$root/share/doc/other"
+  echo other > "$root/bin/other"
+  echo other > "$root/share/applications/other.desktop"
+  echo other > "$root/share/doc/other/README"
+  others="bin/other share/applications/other.desktop share/doc/other/README"
+  if ! DESTDIR=$work/dest "$source/tools/install.sh" install "$build" "$prefix" > "$work/out" 2>&1; then
+    fail "DESTDIR=$work/dest tools/install.sh install $build $prefix: $(cat "$work/out")"
+    exit 1
+  fi
+  { layout; printf '%s\n' $others; } | sed "s|^|home/user/.local/|" | LC_ALL=C sort > "$work/expected"
+  files_under "$work/dest" > "$work/found"
+  cmp -s "$work/expected" "$work/found" ||
+    fail "make install did not put the layout beside the other files: $(diff "$work/expected" "$work/found")"
+  for p in $programs; do
+    ! has_symbols "$root/bin/$p" || fail "make install left the symbol table in $root/bin/$p"
+  done
+  resources_of "$root/bin" "$rsrc"
+  runs_headless "$root/bin"
+  if ! DESTDIR=$work/dest "$source/tools/install.sh" uninstall "$build" "$prefix" > "$work/out" 2>&1; then
+    fail "tools/install.sh uninstall: $(cat "$work/out")"
+    exit 1
+  fi
+  printf 'home/user/.local/%s\n' $others | LC_ALL=C sort > "$work/expected"
+  files_under "$work/dest" > "$work/found"
+  cmp -s "$work/expected" "$work/found" ||
+    fail "make uninstall did not leave exactly the other files: $(diff "$work/expected" "$work/found")"
+  for folder in include/curves lib/cmake/curves share/doc/curves; do
+    [ ! -e "$root/$folder" ] || fail "make uninstall left the folder $root/$folder"
+  done
+  [ -d "$root/share/applications" ] || fail "make uninstall removed the shared folder $root/share/applications"
+  # A prefix that is not absolute: one line, status 2, nothing installed.
+  status=0
+  DESTDIR=$work/bad "$source/tools/install.sh" install "$build" relative/prefix > "$work/out" 2>&1 || status=$?
+  [ $status -eq 2 ] && [ "$(grep -c . "$work/out")" -eq 1 ] && [ ! -e "$work/bad" ] ||
+    fail "install into a relative prefix: status $status, not one line and status 2: $(cat "$work/out")"
+  ;;
+debian)
+  need dpkg-buildpackage dpkg-deb lintian git readelf
+  dir=$1 rsrc=$2
+  # The source package, built as Debian builds it; lintian finds nothing to
+  # warn about (tools/deb.sh).
+  status=0
+  "$source/tools/deb.sh" "$dir" > "$dir.log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    tail -40 "$dir.log" >&2
+    fail "tools/deb.sh $dir ended with status $status (log: $dir.log)"
+    exit 1
+  fi
+  sed -n '/^deb: lintian/,$p' "$dir.log"
+  version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+  for package in curves libcurves-kit-dev; do
+    deb=$(ls "$dir/${package}_${version}"_*.deb 2>/dev/null | head -1)
+    if [ -z "$deb" ]; then
+      fail "dpkg-buildpackage made no $package package in $dir"
+      exit 1
+    fi
+    dpkg-deb -x "$deb" "$work/root"
+  done
+  # Stripped by dh_strip, and the resource block written again after it.
+  for p in $programs; do
+    ! has_symbols "$work/root/usr/bin/$p" || fail "the package's $p has a symbol table"
+  done
+  resources_of "$work/root/usr/bin" "$rsrc"
+  # The autopkgtest, on the programs and manual pages of the package.
+  PATH=$work/root/usr/bin:$PATH MANPATH=$work/root/usr/share/man AUTOPKGTEST_TMP=$(mktemp -d -p "$work") \
+    "$source/debian/tests/man-examples" > "$work/out" 2>&1 || fail "debian/tests/man-examples: $(cat "$work/out")"
+  # The kit of libcurves-kit-dev serves a program as an install's does.
+  "$0" kit "$work/root/usr" "$work/root/usr" || failed=1
+  ;;
+build-deps)
+  # debian/control's Build-Depends name the packages the Makefile's
+  # PROGRAM_DEPS install, and debhelper-compat, which DEB_DEPS's debhelper
+  # provides; versions and architectures aside.
+  control=${1:-$source/debian/control}
+  awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+       on && /^[ \t]/ { print; next }
+       { on = 0 }' "$control" | tr ',' '\n' | sed 's/[[(<].*//' | tr -d ' \t' | grep . | LC_ALL=C sort > "$work/control"
+  { make --no-print-directory -s -C "$source" list-deps LIST=PROGRAM_DEPS | tr ' ' '\n'; echo debhelper-compat; } |
+    grep . | LC_ALL=C sort > "$work/makefile"
+  cmp -s "$work/control" "$work/makefile" ||
+    fail "Build-Depends of $control and the Makefile's PROGRAM_DEPS differ (- Makefile only, + control only): $(diff "$work/makefile" "$work/control" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | tr '\n' ' ')"
+  make --no-print-directory -s -C "$source" list-deps LIST=DEB_DEPS | tr ' ' '\n' | grep -qx debhelper ||
+    fail "the Makefile's DEB_DEPS do not install debhelper, which provides debhelper-compat"
+  make --no-print-directory -s -C "$source" list-deps LIST=BUILD_DEPS | tr ' ' '\n' | LC_ALL=C sort > "$work/build"
+  [ -z "$(LC_ALL=C comm -23 "$work/makefile" "$work/build" | grep -vx debhelper-compat)" ] ||
+    fail "the Makefile's BUILD_DEPS leave out packages of PROGRAM_DEPS"
+  ;;
+versions)
+  # tools/version.sh (make version) finds the tree's version in agreement,
+  # and the installed AppStream files and pkg-config file say it too.
+  prefix=$1 version=$2
+  out=$("$source/tools/version.sh" 2>&1) || fail "tools/version.sh: $out"
+  case $out in
+  "curves $version"*) ;;
+  *) fail "tools/version.sh says \"$out\", not curves $version" ;;
+  esac
+  for p in $programs; do
+    file=$prefix/share/metainfo/$(appstream_id "$p").metainfo.xml
+    first=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$file" | head -1)
+    [ "$first" = "$version" ] || fail "$file: the latest release is \"$first\", not $version"
+  done
+  pc=$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/curves-kit.pc")
+  [ "$pc" = "$version" ] || fail "curves-kit.pc says version $pc, not $version"
+  # A tree whose changelogs disagree: one line, status 1.  One case a line:
+  # the file, the sed that makes it disagree.
+  while IFS='|' read -r file edit; do
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/debian"
+    cp "$source/CMakeLists.txt" "$source/CHANGELOG.md" "$work/tree/"
+    cp "$source/debian/changelog" "$work/tree/debian/"
+    sed -i "$edit" "$work/tree/$file"
+    status=0
+    "$source/tools/version.sh" "$work/tree" > "$work/out" 2>&1 || status=$?
+    [ $status -eq 1 ] && [ "$(grep -c . "$work/out")" -eq 1 ] ||
+      fail "tools/version.sh with $file edited by '$edit': status $status, not one line and 1: $(cat "$work/out")"
+  done <<CASES
+CMakeLists.txt|s/^project(curves VERSION [0-9.]*/project(curves VERSION 9.9.9/
+CHANGELOG.md|0,/^## \[[0-9.]*\]/s//## [9.9.9]/
+debian/changelog|1s/(.*)/(9.9.9)/
+debian/changelog|0,/^ -- .*>  .*/s//&X/
+CASES
   ;;
 run-script)
   bin=$1
@@ -285,9 +597,13 @@ reproducible)
   pids=""
   # The trees are kept from one run to the next, as install.package keeps
   # its own: the first run builds both from nothing, later ones what changed.
+  # The first is built under a umask that lets no one else read anything,
+  # as a careful user's shell has it: the package must not carry that.
+  mask=077
   for tree in "$@"; do
-    "$source/tools/package.sh" "$tree" > "$tree.log" 2>&1 &
+    (umask $mask && exec "$source/tools/package.sh" "$tree") > "$tree.log" 2>&1 &
     pids="$pids $!"
+    mask=022
   done
   for pid in $pids; do
     wait "$pid" || fail "tools/package.sh failed (logs: $1.log, $2.log)"
@@ -335,11 +651,11 @@ package)
     [ -n "$(dpkg-deb -f "$deb" $field)" ] || fail "the package has no $field"
   done
   dpkg-deb -x "$deb" "$work/root"
-  same_layout "$work/root" "usr/"
+  same_layout "$work/root" "usr/" programs
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|man|icons|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac

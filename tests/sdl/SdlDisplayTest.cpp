@@ -703,6 +703,47 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
     }
 }
 
+// The value of `key` in a desktop entry of the source, empty when it has none.
+std::string DesktopEntryValue(const std::string& program, const std::string& key)
+{
+    std::ifstream entry(std::string(CURVES_SOURCE_DIR) + "/desktop/" + program + ".desktop");
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with(key + "="))
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+// Each window's class (WM_CLASS, instance and class) is its program's name,
+// which its desktop entry gives as StartupWMClass, so that a desktop finds
+// the entry and its icon for the window; a class left in the environment by
+// whatever started the program names that program's windows, not these.
+TEST_F(SdlDisplayOnXvfb, EachWindowsClassIsItsProgramsNameAsItsDesktopEntrySays)
+{
+    struct Case {
+        const char* program;
+        const char* title;
+        Env env;
+    };
+    const Case cases[] = {
+        {"curve-sweep", "Vell", {}},
+        {"curve-dots", "Vell 2", {}},
+        {"curve-lines", "Vell 2.1", {}},
+        {"curve-sweep", "Vell", {{"SDL_VIDEO_X11_WMCLASS", "launcher"}, {"SDL_VIDEO_WAYLAND_WMCLASS", "launcher"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + (c.env.empty() ? "" : " with SDL_VIDEO_X11_WMCLASS=launcher"));
+        const std::string entry_class = DesktopEntryValue(c.program, "StartupWMClass");
+        EXPECT_EQ(entry_class, c.program) << "desktop/" << c.program << ".desktop";
+        Process process;
+        const auto window = Launch(process, c.program, c.title, c.env);
+        ASSERT_TRUE(window);
+        const std::string name(c.program);
+        EXPECT_EQ(x_.TextProperty(*window, "WM_CLASS"), name + '\0' + name + '\0');
+        x_.SendDeleteWindow(*window);
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
 }  // namespace
 
 }  // namespace curves::test

@@ -270,6 +270,22 @@ std::vector<unsigned long> XServer::Property(unsigned long window, const std::st
     return items;
 }
 
+std::string XServer::TextProperty(unsigned long window, const std::string& name)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(connection_, window, XInternAtom(connection_, name.c_str(), False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
 void XServer::DestroyWindow(unsigned long window)
 {
     XDestroyWindow(connection_, window);

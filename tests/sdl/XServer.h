@@ -73,6 +73,8 @@ public:
     void Cover(int x, int y, int width, int height);
     // The 32-bit items of a window's property, empty when it has none.
     std::vector<unsigned long> Property(unsigned long window, const std::string& name);
+    // The bytes of a window's 8-bit property (WM_CLASS), empty when it has none.
+    std::string TextProperty(unsigned long window, const std::string& name);
     // What xkill and `xdotool windowclose` do: the window is destroyed.
     void DestroyWindow(unsigned long window);
     // A key held down repeats after `delay`, then every `interval`.

@@ -53,6 +53,9 @@ bool Encode(png_structp png, png_infop info, int32_t width, int32_t height, cons
         return false;
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The canvas holds sRGB colours; the chunk says so, as every snapshot
+    // has said it, so that a viewer shows them unchanged.
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* from = pixels + size_t(y) * size_t(width);

@@ -23,6 +23,7 @@
 #include "SdlDisplay.h"
 
 #include "../../src/DisplayContract.h"
+#include "SdlClass.h"
 #include "SdlIcon.h"
 #include "SdlWayland.h"
 #include "SdlWindow.h"
@@ -37,7 +38,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -81,11 +81,13 @@ std::string RateText(double rate)
 // person sees what the keys did.
 void SayRate(double rate)
 {
+    std::string name = ProgramName();
+    if (name.empty())
+        name = "curves";
     if (rate > 0)
-        std::fprintf(stderr, "%s: %s messages a second (Ctrl+0: full speed)\n", program_invocation_short_name,
-                     RateText(rate).c_str());
+        std::fprintf(stderr, "%s: %s messages a second (Ctrl+0: full speed)\n", name.c_str(), RateText(rate).c_str());
     else
-        std::fprintf(stderr, "%s: full speed (Ctrl+Minus: %s messages a second)\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: full speed (Ctrl+Minus: %s messages a second)\n", name.c_str(),
                      RateText(kFirstSlowRate).c_str());
     std::fflush(stderr);
 }
@@ -738,6 +740,7 @@ std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
     int scale = 0;
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
+    NameWindowClass();
     if (!ParseScale(std::getenv("CURVES_SCALE"), &scale, error) || !ChooseDrivers(&drivers, error) ||
         !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
         *error += " (set CURVES_DISPLAY=headless to run without a screen)";

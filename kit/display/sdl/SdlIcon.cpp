@@ -12,13 +12,18 @@ namespace kit {
 
 namespace {
 
-std::string IconPath()
+std::string ExecutablePath()
 {
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (length <= 0)
         return {};
-    const std::string path(exe, size_t(length));
+    return std::string(exe, size_t(length));
+}
+
+std::string IconPath()
+{
+    const std::string path = ExecutablePath();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return {};
@@ -26,6 +31,13 @@ std::string IconPath()
 }
 
 }  // namespace
+
+std::string ProgramName()
+{
+    const std::string path = ExecutablePath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(slash + 1);
+}
 
 SDL_Surface* LoadProgramIcon()
 {

@@ -3,7 +3,14 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace kit {
+
+// The running program's name: the file name of its executable, which also
+// names its icon, its desktop entry and its window's class.  Empty when the
+// executable cannot be found.  Any thread.
+std::string ProgramName();
 
 // The 64 x 64 icon of the running executable, found where the build and the
 // installation put it beside the program,
