@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -228,6 +232,103 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
     const std::string now = Contents(target);
     EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
         << "the target holds " << now.size() << " bytes of neither" << (saw_new_file ? "" : " (the kill came late)");
+}
+
+// SIGTERM, SIGINT or SIGHUP during a snapshot ends the program by that
+// signal and leaves the target's folder as it was: the old file (or the
+// whole new one) and nothing beside it.  Each signal comes as soon as the
+// new file exists beside the target.
+TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const ScratchDir scratch;
+        const fs::path folder = scratch / "out";
+        fs::create_directory(folder);
+        const fs::path target = folder / "huge.png";
+        const std::string old = "an earlier picture\n";
+        Put(target, old);
+        Launch launch;
+        launch.limit = kWatchdog * TimeScale();
+        bool saw_new_file = false;
+        launch.while_running = [&](pid_t pid) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+            while (!saw_new_file && std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
+                for (const std::string& name : Names(folder))
+                    saw_new_file = saw_new_file || name.rfind(".huge.png.", 0) == 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            kill(pid, signal);
+        };
+        const Exit exit = RunScript(
+            "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
+            launch);
+        ASSERT_TRUE(saw_new_file) << "the snapshot never began: " << Describe(exit);
+        EXPECT_EQ(exit.signal, signal) << Describe(exit);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"huge.png"}) << "a temporary file was left behind";
+        EXPECT_TRUE(Contents(target) == old || PngSize(target) == std::pair(6001, 6001));
+    }
+}
+
+// A snapshot into a pipe goes straight into it, with no file anywhere
+// else: none in TMPDIR while the pipe is full and its reader waits, none
+// after the reader has read the whole picture, and none after a SIGTERM
+// while it waits.  The pipe holds a page, far less than the picture.
+TEST(Outputs, ASnapshotIntoAPipeNeedsNoOtherFile)
+{
+    for (const bool read_it : {true, false}) {
+        SCOPED_TRACE(read_it ? "read to its end" : "killed while the reader waits");
+        const ScratchDir scratch;
+        const fs::path fifo = scratch / "pipe", tmp = scratch / "tmp";
+        fs::create_directory(tmp);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Opened before the program, so that its open finds a reader.
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        Launch launch;
+        launch.env = {{"TMPDIR", tmp.string()}};
+        launch.limit = kWatchdog * TimeScale();
+        std::vector<std::string> while_full;
+        bool filled = false;
+        std::string picture;
+        launch.while_running = [&](pid_t pid) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+            int waiting = 0;
+            while (std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0 &&
+                   ioctl(reader, FIONREAD, &waiting) == 0 && waiting < capacity)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            filled = waiting >= capacity;
+            while_full = Names(tmp);
+            if (!read_it) {
+                kill(pid, SIGTERM);
+                return;
+            }
+            fcntl(reader, F_SETFL, 0);
+            char buffer[65536];
+            for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) != 0;)
+                if (got > 0)
+                    picture.append(buffer, size_t(got));
+                else if (errno != EINTR)
+                    break;
+        };
+        const Exit exit = RunScript("curve-sweep",
+                                    "resize 1500 1500\npress 30 40\nwait idle\nsnapshot " + fifo.string() + "\n",
+                                    launch);
+        close(reader);
+        ASSERT_TRUE(filled) << "the pipe never filled: " << Describe(exit);
+        EXPECT_EQ(while_full, std::vector<std::string>{}) << "the snapshot went through another file first";
+        EXPECT_EQ(Names(tmp), std::vector<std::string>{}) << "a temporary file was left behind";
+        EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{"pipe", "tmp"}));
+        if (read_it) {
+            EXPECT_EQ(exit.status, 0) << Describe(exit);
+            Put(scratch / "read.png", picture);
+            EXPECT_EQ(PngSize(scratch / "read.png"), (std::pair{1501, 1501}));
+        } else {
+            EXPECT_EQ(exit.signal, SIGTERM) << Describe(exit);
+        }
+    }
 }
 
 // Memory that runs out in a command ends the run with one line and status

@@ -10,6 +10,7 @@
 #include "../../src/DisplayContract.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "RemoveOnSignal.h"
 #include "Script.h"
 
 #include <AppDefs.h>
@@ -405,9 +406,11 @@ std::unique_ptr<Display> OpenHeadlessDisplay(std::string* error)
 {
     // A write to a pipe that has closed, or past a limit on file sizes,
     // fails with an error the script reports, instead of killing the
-    // program without a word.
+    // program without a word; a signal that ends the program removes the
+    // new file of an output first.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    InstallRemoveOnSignal();
     int fd = STDIN_FILENO;
     bool owns = false;
     if (const char* path = std::getenv("CURVES_SCRIPT")) {
