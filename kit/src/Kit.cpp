@@ -84,14 +84,12 @@ std::unique_ptr<Display> OpenDisplay()
 double MessageRate()
 {
     static const double rate = [] {
-        const char* text = std::getenv("CURVES_RATE");
-        if (text == nullptr || *text == '\0')
-            return 0.0;
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (*end != '\0' || !(value >= 0) || !std::isfinite(value) || std::isspace(static_cast<unsigned char>(*text)))
-            Fail("CURVES_RATE must be a number of messages a second, 0 or more, not \"" + std::string(text) + "\"");
-        return value;
+        static constexpr NumberRule kRule{"a number of messages a second, 0 or more", false, 0.0, HUGE_VAL};
+        std::optional<double> value;
+        std::string error;
+        if (!ReadEnvironmentNumber("CURVES_RATE", kRule, &value, &error))
+            Fail(error);
+        return value.value_or(0.0);
     }();
     return rate;
 }

@@ -62,8 +62,7 @@ void InstallRemoveOnSignal()
             sigaddset(&action.sa_mask, signal);
         for (const int signal : kSignals) {
             struct sigaction now {};
-            if (sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-                now.sa_handler == SIG_DFL)
+            if (sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL)
                 sigaction(signal, &action, nullptr);
         }
     });
