@@ -52,8 +52,7 @@ std::string Shown(std::string_view text)
 
 }  // namespace
 
-bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::optional<double>* value,
-                           std::string* error)
+bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::optional<double>* value, std::string* error)
 {
     value->reset();
     const char* text = std::getenv(name);

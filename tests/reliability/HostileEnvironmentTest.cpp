@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include <algorithm>
@@ -355,6 +356,131 @@ TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
                      launch);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
+}
+
+// Wherever a limit on the address space stops a program, from the loader
+// on, the program ends with one line (`curves: ...` or `script:LINE: ...`)
+// and status 1 or 2, never an abort.  The limits step through the band
+// where the libraries, the threads' stacks, the canvases and the encoder
+// each run out in turn.
+TEST(Memory, ATightAddressSpaceEndsTheRunWithOneLine)
+{
+    if (Sanitized())
+        GTEST_SKIP() << "a sanitized build cannot run under a limit on its address space";
+    const ScratchDir scratch;
+    const std::string script = "record\nresize 2000 2000\nexpose 0 0 2000 2000\nwait idle\nsnapshot " +
+                               (scratch / "shot.png").string() + "\nresize 16383 16383\nwait idle\ninfo\ndigest\n";
+    for (const char* program : kPrograms)
+        for (int mib = 16; mib <= 96; mib += 4) {
+            SCOPED_TRACE(std::string(program) + " under ulimit -v " + std::to_string(mib * 1024));
+            Launch launch;
+            launch.shell_first = "ulimit -v " + std::to_string(mib * 1024);
+            launch.limit = kWatchdog;
+            const Exit exit = RunScript(program, script, launch);
+            // Below some limit the loader cannot map the libraries, before
+            // any code of ours runs.
+            if (exit.status == 127 && exit.err.find("error while loading shared libraries") != std::string::npos)
+                continue;
+            EXPECT_EQ(exit.signal, 0) << Describe(exit);
+            EXPECT_TRUE(exit.status == 1 || exit.status == 2) << Describe(exit);
+            EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << Describe(exit);
+            EXPECT_TRUE(exit.err.rfind("curves: ", 0) == 0 || exit.err.rfind("script:", 0) == 0) << Describe(exit);
+        }
+}
+
+// A memory control group of its own below this process's, limited to
+// `bytes`, for a child to join; Why() says why not when this machine gives
+// none (not root, no hierarchy to write, cgroup v2 without the memory
+// controller handed down).
+class MemoryGroup {
+public:
+    explicit MemoryGroup(uint64_t bytes)
+    {
+        std::ifstream mounts("/proc/self/mountinfo");
+        std::string line, v1_point, v2_point;
+        while (std::getline(mounts, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;)
+                w.push_back(word);
+            const auto dash = std::find(w.begin(), w.end(), "-");
+            if (w.size() < 5 || w[3] != "/" || w.end() - dash < 4)
+                continue;
+            if (dash[1] == "cgroup" && ("," + dash[3] + ",").find(",memory,") != std::string::npos)
+                v1_point = w[4];
+            else if (dash[1] == "cgroup2")
+                v2_point = w[4];
+        }
+        std::ifstream groups("/proc/self/cgroup");
+        std::string parent;
+        bool v2 = false;
+        while (std::getline(groups, line)) {
+            const size_t first = line.find(':'), second = line.find(':', first + 1);
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (!v1_point.empty() && ("," + controllers + ",").find(",memory,") != std::string::npos)
+                parent = v1_point + line.substr(second + 1);
+            else if (parent.empty() && !v2_point.empty() && line.rfind("0::", 0) == 0)
+                parent = v2_point + line.substr(second + 1), v2 = true;
+        }
+        if (parent.empty()) {
+            why_not_ = "no memory control group hierarchy is mounted";
+            return;
+        }
+        if (v2 && Contents(parent + "/cgroup.subtree_control").find("memory") == std::string::npos) {
+            why_not_ = parent + " does not hand the memory controller down";
+            return;
+        }
+        const std::string dir = parent + "/curves-test-" + std::to_string(getpid());
+        if (mkdir(dir.c_str(), 0755) != 0) {
+            why_not_ = "cannot make " + dir + ": " + std::strerror(errno);
+            return;
+        }
+        dir_ = dir;
+        std::ofstream(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")) << bytes << "\n";
+        if (std::stoull("0" + Contents(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"))) != bytes)
+            why_not_ = "cannot limit " + dir;
+    }
+    ~MemoryGroup()
+    {
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    MemoryGroup(const MemoryGroup&) = delete;
+    MemoryGroup& operator=(const MemoryGroup&) = delete;
+
+    const std::string& Why() const { return why_not_; }
+    // A shell command that moves the shell that runs it into the group.
+    std::string Join() const { return "echo $$ > " + dir_ + "/cgroup.procs"; }
+
+private:
+    std::string dir_;
+    std::string why_not_;
+};
+
+// A canvas larger than the memory the system can give is refused with one
+// line, the earlier canvas kept, even where the kernel would grant it on
+// credit and then end the program as its pixels are filled in: here, a
+// control group of 256 MiB and a canvas of 1 GiB.  A canvas that fits (64
+// MiB) is still made.
+TEST(Memory, ACanvasLargerThanTheMemoryThatCanBeHadIsRefused)
+{
+    if (Sanitized())
+        GTEST_SKIP() << "the sanitizers' own memory makes a limit on the group's meaningless";
+    const MemoryGroup group(256u << 20);
+    if (!group.Why().empty())
+        GTEST_SKIP() << group.Why();
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        Launch launch;
+        launch.shell_first = group.Join();
+        launch.limit = kWatchdog;
+        const Exit exit = RunScript(program, "resize 4000 4000\nwait idle\ninfo\nresize 16383 16383\nwait idle\ninfo\n",
+                                    launch);
+        EXPECT_EQ(exit.signal, 0) << Describe(exit);
+        EXPECT_EQ(exit.status, 2) << Describe(exit);
+        EXPECT_EQ(exit.err, "script:4: not enough memory for a canvas of 16384 x 16384 pixels\n") << Describe(exit);
+        EXPECT_NE(exit.out.find("4000"), std::string::npos) << "the canvas that fits was not made: " << exit.out;
+    }
 }
 
 }  // namespace

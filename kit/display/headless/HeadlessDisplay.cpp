@@ -32,6 +32,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace kit {
@@ -174,7 +175,15 @@ public:
         if (window_ || stopping_)
             return;
         window_.emplace(window);
-        thread_ = std::thread([this] { RunScript(); });
+        // Under a tight limit on the address space there may be no room for
+        // the thread's stack; nothing has been drawn yet.
+        try {
+            thread_ = std::thread([this] { RunScript(); });
+        } catch (const std::system_error& failure) {
+            std::fprintf(stderr, "curves: cannot start the display's thread: %s\n", failure.code().message().c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
     }
 
     void Detach(const DisplayedWindow&) override {}

@@ -46,6 +46,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -145,9 +146,16 @@ public:
     {
         std::promise<std::string> started;
         std::future<std::string> result = started.get_future();
-        thread_ = std::thread([this, drivers = std::move(drivers), started = std::move(started)]() mutable {
-            Run(drivers, std::move(started));
-        });
+        // Under a tight limit on the address space there may be no room for
+        // the thread's stack.
+        try {
+            thread_ = std::thread([this, drivers = std::move(drivers), started = std::move(started)]() mutable {
+                Run(drivers, std::move(started));
+            });
+        } catch (const std::system_error& failure) {
+            *error = "cannot start the display's thread: " + failure.code().message();
+            return false;
+        }
         *error = result.get();
         if (error->empty())
             return true;
