@@ -109,12 +109,15 @@ const cases = {
     const server = await startServer();
     for (let n = 0; n < 3; ++n) {
       const locked = await get(server, '/locked.txt');
-      check([403, 404, 500].includes(locked.status), `an unreadable file came back with status ${locked.status}`);
+      check(locked.status === 500, `an unreadable file came back with status ${locked.status}`);
       check(!locked.body.includes('secret'), 'the unreadable file was sent');
       const open = await get(server, '/open.txt');
       check(open.status === 200 && open.body.toString() === 'hello\n',
             `after an unreadable file the server answers ${open.status}${alive(server)}`);
     }
+    const said = 'serve: 500 /locked.txt (EACCES)\n'.repeat(3);
+    check(await until(() => server.err.length >= said.length) && server.err === said,
+          `the log holds ${JSON.stringify(server.err)}`);
   },
 
   // Downloads that the client leaves after 100 bytes give their files
