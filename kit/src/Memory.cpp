@@ -96,8 +96,8 @@ std::optional<uint64_t> GroupHeadroom(std::string dir, const std::string& top, b
         const auto limit = FileNumber(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
         const auto used = FileNumber(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
         if (limit && used) {
-            const uint64_t cache = KeyedNumber(dir + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file")
-                                       .value_or(0);
+            const uint64_t cache =
+                KeyedNumber(dir + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file").value_or(0);
             const uint64_t working = *used > cache ? *used - cache : 0;
             const uint64_t left = *limit > working ? *limit - working : 0;
             least = std::min(least.value_or(left), left);
