@@ -20,14 +20,17 @@ constexpr int kSlots = 8;
 struct Slot {
     std::atomic<bool> taken{false};  // owned by a RemoveOnSignal
     std::atomic<bool> armed{false};  // the handler removes `path`
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
-Slot gSlots[kSlots];
+// Constant-initialised: a window, and with it the display's thread that
+// writes the outputs, may be shown during static initialisation, before any
+// constructor of this file would have run.
+constinit Slot gSlots[kSlots]{};
 // Handlers that have started.  None ever finishes (each ends the process),
 // so once one has started no path may be written again: it may be reading
 // it.
-std::atomic<int> gHandlers{0};
+constinit std::atomic<int> gHandlers{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handler may use only lock-free atomics");
