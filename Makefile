@@ -47,10 +47,14 @@ FRESH_DEPS := debootstrap debian-archive-keyring gpgv
 # The formatter and the linter of the C++ (.clang-format, .clang-tidy).
 LINT_DEPS := clang-format clang-tidy
 
-# The web build (Emscripten from Debian) and the browser its tests drive.
-# Emscripten's tools run on Node; Debian's nodejs and npm come along only
-# where no npm is installed yet, since a machine may have a Node of its own.
-WEB_DEPS := emscripten node-acorn chromium $(if $(shell command -v npm),,nodejs npm)
+# Node and npm, for the page server (web/serve.mjs) and the browser tests:
+# Debian's nodejs and npm come along only where no npm is installed yet,
+# since a machine may have a Node of its own.
+NODE_DEPS := $(if $(shell command -v npm),,nodejs npm)
+
+# The web build (Emscripten from Debian, whose tools run on Node) and the
+# browser its tests drive.
+WEB_DEPS := emscripten node-acorn chromium $(NODE_DEPS)
 
 PRESET ?= default
 BUILD  := build/$(PRESET)
@@ -61,11 +65,14 @@ PROGRAMS := curve-sweep curve-dots curve-lines
 DEPS_STAMP := build/deps-installed
 ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 
-# The pages (web/), and the browser tests' modules (tests/web/package-lock.json).
-# A sanitizer's build has no browser tests (tests/web/CMakeLists.txt), so
-# `make test` there needs neither.
+# The pages (web/), the page server's modules (web/package-lock.json, into
+# web/node_modules where web/serve.mjs finds them) and the browser tests'
+# modules (tests/web/package-lock.json).  A sanitizer's build has no browser
+# or server tests (tests/web/CMakeLists.txt), so `make test` there needs
+# none of them.
 WEB_SITE    := build/web
 WEB_MODULES := build/web-tests
+WEB_SERVER_MODULES := web/node_modules/.package-lock.json
 WEB_TESTS   := $(if $(filter asan tsan ci-asan ci-tsan,$(PRESET)),,yes)
 PORT ?= 8000
 
@@ -104,7 +111,7 @@ run: deps
 
 test:
 	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS) $(if $(WEB_TESTS),$(WEB_DEPS))
-	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json)
+	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES))
 	@$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)
 
@@ -119,7 +126,7 @@ tsan:
 # and the browser tests' modules.
 bench:
 	@$(ENSURE) $(BUILD_DEPS) $(BENCH_DEPS) $(WEB_DEPS)
-	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES)
 	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)
@@ -139,8 +146,13 @@ web-build:
 	cmake --build --preset web
 
 # Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted.
-web: web-build
+web: web-build $(WEB_SERVER_MODULES)
 	PORT=$(PORT) node web/serve.mjs $(WEB_SITE)
+
+# send and negotiator for web/serve.mjs, exactly as the lock file pins them.
+$(WEB_SERVER_MODULES): web/package.json web/package-lock.json
+	@$(ENSURE) $(NODE_DEPS)
+	cd web && npm ci --no-audit --no-fund --ignore-scripts
 
 # puppeteer-core for the browser tests, exactly as the lock file pins it;
 # it drives the installed Chromium and downloads no browser.
@@ -220,7 +232,7 @@ list-deps:
 # and takes the screenshots of a real window and of a page in a browser.
 gallery:
 	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS) $(WEB_DEPS)
-	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES)
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs $(WEB_SITE) $(WEB_MODULES)
 
@@ -277,4 +289,4 @@ clean:
 	  echo "curves: not removing build/: $$mounted is mounted there; run tools/fresh-check.sh --unmount build/fresh-root" >&2; \
 	  exit 1; \
 	fi
-	rm -rf --one-file-system build
+	rm -rf --one-file-system build web/node_modules

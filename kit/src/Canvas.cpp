@@ -1,9 +1,13 @@
 #include "Canvas.h"
 
+#include "Memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
+#include <optional>
 
 namespace kit {
 
@@ -25,6 +29,21 @@ bool PixelOf(double v, int64_t& pixel)
         --whole;
     pixel = whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0);
     return true;
+}
+
+// The pixels of a canvas, every one `fill`.  A large canvas is first
+// weighed against the memory the system can still give: granted on credit
+// (overcommitted), it would end the process once its pixels were filled in,
+// with everything drawn so far.  Throws std::bad_alloc instead, which the
+// window reports and survives.
+std::vector<uint32_t> NewPixels(size_t count, uint32_t fill)
+{
+    constexpr size_t kWeighFrom = size_t(64) << 20;
+    const size_t bytes = count * sizeof(uint32_t);
+    if (bytes >= kWeighFrom)
+        if (const std::optional<uint64_t> can = MemoryThatCanBeHad(); can && bytes > *can)
+            throw std::bad_alloc();
+    return std::vector<uint32_t>(count, fill);
 }
 
 // Smallest integer not below n / d, for d > 0.
@@ -52,7 +71,7 @@ PixelRect PixelsInside(BRect rect)
 }
 
 Canvas::Canvas(int32_t width, int32_t height, uint32_t fill)
-    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), fill)
+    : width_(width), height_(height), pixels_(NewPixels(size_t(width) * size_t(height), fill))
 {
 }
 
@@ -60,7 +79,7 @@ void Canvas::Resize(int32_t width, int32_t height, uint32_t fill)
 {
     if (width == width_ && height == height_)
         return;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), fill);
+    std::vector<uint32_t> pixels = NewPixels(size_t(width) * size_t(height), fill);
     const int32_t keep_w = std::min(width, width_);
     const int32_t keep_h = std::min(height, height_);
     for (int32_t y = 0; y < keep_h; ++y)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -197,6 +198,24 @@ struct DisplayBackend {
 
 // Every backend, the default first.  Defined with the backends.
 std::span<const DisplayBackend> DisplayBackends();
+
+// How a number from the environment must look (CURVES_RATE, CURVES_SCALE):
+// every such number is read by one rule, ReadEnvironmentNumber().
+struct NumberRule {
+    const char* what;  // for the message: "a whole number from 1 to 8"
+    bool whole;        // digits only; otherwise digits, a point and digits, an exponent
+    double lowest;
+    double highest;
+};
+
+// The number in the environment variable `name`: nullopt when it is unset
+// or empty.  The whole value must be decimal digits, with one point inside
+// them and an exponent after them where `rule` allows fractions ("2.5e-3"),
+// from `rule.lowest` to `rule.highest`: no sign, no blank before or after,
+// no hexadecimal.  Otherwise
+// false, with "NAME must be WHAT, not "VALUE"" in `error` (one line: bytes
+// that are not printable ASCII as \xNN).  Any thread may call it.
+bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::optional<double>* value, std::string* error);
 
 // Asks the application to quit, as another program's quit request would.
 // Any thread may call it.

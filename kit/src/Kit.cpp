@@ -35,13 +35,6 @@ ProcessState& Process()
     return state;
 }
 
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "curves: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
 // A descriptor the kit opens (a pipe, a file, the X server's socket) must
 // never land on standard input, output or error when the program was started
 // with one of them closed: a closed one is opened on /dev/null, for reading
@@ -70,28 +63,33 @@ std::unique_ptr<Display> OpenDisplay()
         std::string error;
         std::unique_ptr<Display> display = backend.open(&error);
         if (!display)
-            Fail("cannot open the display: " + error);
+            EndProcess("cannot open the display: " + error);
         return display;
     }
     std::string names;
     for (size_t n = 0; n < backends.size(); ++n)
         names += std::string(n == 0 ? "" : n + 1 == backends.size() ? " or " : ", ") + backends[n].name;
-    Fail("unknown display \"" + std::string(name) + "\" in CURVES_DISPLAY (use " + names + ")");
+    EndProcess("unknown display \"" + std::string(name) + "\" in CURVES_DISPLAY (use " + names + ")");
 }
 
 }  // namespace
 
+void EndProcess(const std::string& why)
+{
+    std::fprintf(stderr, "curves: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 double MessageRate()
 {
     static const double rate = [] {
-        const char* text = std::getenv("CURVES_RATE");
-        if (text == nullptr || *text == '\0')
-            return 0.0;
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (*end != '\0' || !(value >= 0) || !std::isfinite(value) || std::isspace(static_cast<unsigned char>(*text)))
-            Fail("CURVES_RATE must be a number of messages a second, 0 or more, not \"" + std::string(text) + "\"");
-        return value;
+        static constexpr NumberRule kRule{"a number of messages a second, 0 or more", false, 0.0, HUGE_VAL};
+        std::optional<double> value;
+        std::string error;
+        if (!ReadEnvironmentNumber("CURVES_RATE", kRule, &value, &error))
+            EndProcess(error);
+        return value.value_or(0.0);
     }();
     return rate;
 }

@@ -25,6 +25,11 @@ Display& TheDisplay();
 // line on stderr and exit status 1.
 double MessageRate();
 
+// Ends the process at once with `curves: WHY` on stderr and exit status 1,
+// for a fault met before anything was drawn (a display that cannot open, a
+// thread that cannot start).
+[[noreturn]] void EndProcess(const std::string& why);
+
 void SetApplication(std::shared_ptr<LooperShared> app);
 void AddWindow(const std::shared_ptr<WindowShared>& window);
 void AdoptThread(std::thread thread);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -70,16 +71,25 @@ void BWindow::Show()
     kit::AddWindow(shared);
     const kit::DisplayedWindow displayed(shared);
     display.Attach(displayed);
-    kit::AdoptThread(std::thread([this, &display, shared, displayed] {
-        Loop();
-        // The window goes away with its lock held, so the display never sees
-        // it half destroyed.
-        shared->window = nullptr;
-        shared->recorder.reset();
-        shared->lock.Unlock();
-        display.Detach(displayed);
-        delete this;
-    }));
+    std::thread thread;
+    try {
+        thread = std::thread([this, &display, shared, displayed] {
+            Loop();
+            // The window goes away with its lock held, so the display never
+            // sees it half destroyed.
+            shared->window = nullptr;
+            shared->recorder.reset();
+            shared->lock.Unlock();
+            display.Detach(displayed);
+            delete this;
+        });
+    } catch (const std::system_error& failure) {
+        // No room for the thread's stack (a tight limit on the address
+        // space); the window has not drawn anything yet.
+        kit::EndProcess("cannot start the thread of the window \"" + SharedWindow().title +
+                        "\": " + failure.code().message());
+    }
+    kit::AdoptThread(std::move(thread));
 }
 
 void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }

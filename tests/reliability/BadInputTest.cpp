@@ -229,5 +229,72 @@ TEST(ResourceTool, RefusesSpecialFilesAndLeavesThemAlone)
     }
 }
 
+// Every number the environment gives (CURVES_RATE, CURVES_SCALE) follows
+// one rule: decimal digits, with a point inside them where fractions make
+// sense, and nothing else.  A value that breaks it ends the program with one
+// line naming the variable and the value, escaped, and status 1.  The scale
+// is read as the real screen opens, before any X server is looked for, so a
+// scale that passes meets the missing server next.
+TEST(Environment, EveryNumberFollowsOneRule)
+{
+    struct Case {
+        const char* variable;
+        std::string value;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    for (const char* variable : {"CURVES_RATE", "CURVES_SCALE"})
+        for (const std::string& value :
+             std::vector<std::string>{" 5", "5 ", "\t5", "+5", "-5", "0x10", "1e", "1e+", "5,5", ".5", "5.", "nan",
+                                      "inf", "5\n6", "\x1b[31m5", "five", "1" + std::string(400, '0')})
+            cases.push_back({variable, value, false});
+    // A rate may be as small as the smallest double, but not so small that
+    // it would read as 0, no limit at all.
+    for (const char* value : {"", "0", "5", "2.5", "0.001", "007", "1000000", "1e3", "2.5E-3", "1e-10", "4.9e-324"})
+        cases.push_back({"CURVES_RATE", value, true});
+    for (const char* value : {"1e-400", "1e400", "2.5e"})
+        cases.push_back({"CURVES_RATE", value, false});
+    for (const char* value : {"1e3"})
+        cases.push_back({"CURVES_SCALE", value, false});
+    for (const char* value : {"", "1", "8", "03"})
+        cases.push_back({"CURVES_SCALE", value, true});
+    for (const char* value : {"0", "9", "3.0", "2.5", "08.5"})
+        cases.push_back({"CURVES_SCALE", value, false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=\"" + c.value + "\"");
+        const bool rate = std::string(c.variable) == "CURVES_RATE";
+        Launch launch;
+        launch.argv = {BinPath("curve-sweep")};
+        launch.env = {{c.variable, c.value},
+                      {"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"SDL_VIDEODRIVER", std::nullopt}};
+        if (rate)
+            launch.env["CURVES_DISPLAY"] = "headless";
+        launch.limit = kWatchdog * TimeScale();
+        const Exit exit = RunChild(launch);
+        std::string shown;
+        for (const char ch : c.value)
+            shown += ch == '\t' ? "\\x09" : ch == '\n' ? "\\x0a" : ch == '\x1b' ? "\\x1b" : std::string(1, ch);
+        const std::string refused = std::string(c.variable) + " must be " +
+                                    (rate ? "a number of messages a second, 0 or more" : "a whole number from 1 to 8") +
+                                    ", not \"" + shown + "\"";
+        if (rate && c.accepted) {
+            EXPECT_EQ(exit.status, 0) << Describe(exit);
+            EXPECT_EQ(exit.err, "");
+        } else if (rate) {
+            EXPECT_EQ(exit.status, 1) << Describe(exit);
+            EXPECT_EQ(exit.err, "curves: " + refused + "\n");
+        } else {
+            EXPECT_EQ(exit.status, 1) << Describe(exit);
+            const std::string why = c.accepted ? "no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are not set"
+                                               : refused;
+            EXPECT_EQ(exit.err, "curves: cannot open the display: " + why +
+                                    " (set CURVES_DISPLAY=headless to run without a screen)\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace curves::reliability

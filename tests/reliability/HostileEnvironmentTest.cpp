@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -230,6 +235,103 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
         << "the target holds " << now.size() << " bytes of neither" << (saw_new_file ? "" : " (the kill came late)");
 }
 
+// SIGTERM, SIGINT or SIGHUP during a snapshot ends the program by that
+// signal and leaves the target's folder as it was: the old file (or the
+// whole new one) and nothing beside it.  Each signal comes as soon as the
+// new file exists beside the target.
+TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const ScratchDir scratch;
+        const fs::path folder = scratch / "out";
+        fs::create_directory(folder);
+        const fs::path target = folder / "huge.png";
+        const std::string old = "an earlier picture\n";
+        Put(target, old);
+        Launch launch;
+        launch.limit = kWatchdog * TimeScale();
+        bool saw_new_file = false;
+        launch.while_running = [&](pid_t pid) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+            while (!saw_new_file && std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
+                for (const std::string& name : Names(folder))
+                    saw_new_file = saw_new_file || name.rfind(".huge.png.", 0) == 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            kill(pid, signal);
+        };
+        const Exit exit = RunScript(
+            "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
+            launch);
+        ASSERT_TRUE(saw_new_file) << "the snapshot never began: " << Describe(exit);
+        EXPECT_EQ(exit.signal, signal) << Describe(exit);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"huge.png"}) << "a temporary file was left behind";
+        EXPECT_TRUE(Contents(target) == old || PngSize(target) == std::pair(6001, 6001));
+    }
+}
+
+// A snapshot into a pipe goes straight into it, with no file anywhere
+// else: none in TMPDIR while the pipe is full and its reader waits, none
+// after the reader has read the whole picture, and none after a SIGTERM
+// while it waits.  The pipe holds a page, far less than the picture.
+TEST(Outputs, ASnapshotIntoAPipeNeedsNoOtherFile)
+{
+    for (const bool read_it : {true, false}) {
+        SCOPED_TRACE(read_it ? "read to its end" : "killed while the reader waits");
+        const ScratchDir scratch;
+        const fs::path fifo = scratch / "pipe", tmp = scratch / "tmp";
+        fs::create_directory(tmp);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Opened before the program, so that its open finds a reader.
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        Launch launch;
+        launch.env = {{"TMPDIR", tmp.string()}};
+        launch.limit = kWatchdog * TimeScale();
+        std::vector<std::string> while_full;
+        bool filled = false;
+        std::string picture;
+        launch.while_running = [&](pid_t pid) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+            int waiting = 0;
+            while (std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0 &&
+                   ioctl(reader, FIONREAD, &waiting) == 0 && waiting < capacity)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            filled = waiting >= capacity;
+            while_full = Names(tmp);
+            if (!read_it) {
+                kill(pid, SIGTERM);
+                return;
+            }
+            fcntl(reader, F_SETFL, 0);
+            char buffer[65536];
+            for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) != 0;)
+                if (got > 0)
+                    picture.append(buffer, size_t(got));
+                else if (errno != EINTR)
+                    break;
+        };
+        const Exit exit = RunScript("curve-sweep",
+                                    "resize 1500 1500\npress 30 40\nwait idle\nsnapshot " + fifo.string() + "\n",
+                                    launch);
+        close(reader);
+        ASSERT_TRUE(filled) << "the pipe never filled: " << Describe(exit);
+        EXPECT_EQ(while_full, std::vector<std::string>{}) << "the snapshot went through another file first";
+        EXPECT_EQ(Names(tmp), std::vector<std::string>{}) << "a temporary file was left behind";
+        EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{"pipe", "tmp"}));
+        if (read_it) {
+            EXPECT_EQ(exit.status, 0) << Describe(exit);
+            Put(scratch / "read.png", picture);
+            EXPECT_EQ(PngSize(scratch / "read.png"), (std::pair{1501, 1501}));
+        } else {
+            EXPECT_EQ(exit.signal, SIGTERM) << Describe(exit);
+        }
+    }
+}
+
 // Memory that runs out in a command ends the run with one line and status
 // 2, not an abort; a snapshot needs the canvas and little more.  Address
 // space limits break the sanitizers' own bookkeeping, so only plain builds
@@ -254,6 +356,131 @@ TEST(Memory, RunningOutEndsTheRunClearlyAndASnapshotNeedsNoCopy)
                      launch);
     EXPECT_EQ(exit.status, 0) << Describe(exit);
     EXPECT_EQ(PngSize(shot), (std::pair{8001, 8001}));
+}
+
+// Wherever a limit on the address space stops a program, from the loader
+// on, the program ends with one line (`curves: ...` or `script:LINE: ...`)
+// and status 1 or 2, never an abort.  The limits step through the band
+// where the libraries, the threads' stacks, the canvases and the encoder
+// each run out in turn.
+TEST(Memory, ATightAddressSpaceEndsTheRunWithOneLine)
+{
+    if (Sanitized())
+        GTEST_SKIP() << "a sanitized build cannot run under a limit on its address space";
+    const ScratchDir scratch;
+    const std::string script = "record\nresize 2000 2000\nexpose 0 0 2000 2000\nwait idle\nsnapshot " +
+                               (scratch / "shot.png").string() + "\nresize 16383 16383\nwait idle\ninfo\ndigest\n";
+    for (const char* program : kPrograms)
+        for (int mib = 16; mib <= 96; mib += 4) {
+            SCOPED_TRACE(std::string(program) + " under ulimit -v " + std::to_string(mib * 1024));
+            Launch launch;
+            launch.shell_first = "ulimit -v " + std::to_string(mib * 1024);
+            launch.limit = kWatchdog;
+            const Exit exit = RunScript(program, script, launch);
+            // Below some limit the loader cannot map the libraries, before
+            // any code of ours runs.
+            if (exit.status == 127 && exit.err.find("error while loading shared libraries") != std::string::npos)
+                continue;
+            EXPECT_EQ(exit.signal, 0) << Describe(exit);
+            EXPECT_TRUE(exit.status == 1 || exit.status == 2) << Describe(exit);
+            EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << Describe(exit);
+            EXPECT_TRUE(exit.err.rfind("curves: ", 0) == 0 || exit.err.rfind("script:", 0) == 0) << Describe(exit);
+        }
+}
+
+// A memory control group of its own below this process's, limited to
+// `bytes`, for a child to join; Why() says why not when this machine gives
+// none (not root, no hierarchy to write, cgroup v2 without the memory
+// controller handed down).
+class MemoryGroup {
+public:
+    explicit MemoryGroup(uint64_t bytes)
+    {
+        std::ifstream mounts("/proc/self/mountinfo");
+        std::string line, v1_point, v2_point;
+        while (std::getline(mounts, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;)
+                w.push_back(word);
+            const auto dash = std::find(w.begin(), w.end(), "-");
+            if (w.size() < 5 || w[3] != "/" || w.end() - dash < 4)
+                continue;
+            if (dash[1] == "cgroup" && ("," + dash[3] + ",").find(",memory,") != std::string::npos)
+                v1_point = w[4];
+            else if (dash[1] == "cgroup2")
+                v2_point = w[4];
+        }
+        std::ifstream groups("/proc/self/cgroup");
+        std::string parent;
+        bool v2 = false;
+        while (std::getline(groups, line)) {
+            const size_t first = line.find(':'), second = line.find(':', first + 1);
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (!v1_point.empty() && ("," + controllers + ",").find(",memory,") != std::string::npos)
+                parent = v1_point + line.substr(second + 1);
+            else if (parent.empty() && !v2_point.empty() && line.rfind("0::", 0) == 0)
+                parent = v2_point + line.substr(second + 1), v2 = true;
+        }
+        if (parent.empty()) {
+            why_not_ = "no memory control group hierarchy is mounted";
+            return;
+        }
+        if (v2 && Contents(parent + "/cgroup.subtree_control").find("memory") == std::string::npos) {
+            why_not_ = parent + " does not hand the memory controller down";
+            return;
+        }
+        const std::string dir = parent + "/curves-test-" + std::to_string(getpid());
+        if (mkdir(dir.c_str(), 0755) != 0) {
+            why_not_ = "cannot make " + dir + ": " + std::strerror(errno);
+            return;
+        }
+        dir_ = dir;
+        std::ofstream(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")) << bytes << "\n";
+        if (std::stoull("0" + Contents(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"))) != bytes)
+            why_not_ = "cannot limit " + dir;
+    }
+    ~MemoryGroup()
+    {
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    MemoryGroup(const MemoryGroup&) = delete;
+    MemoryGroup& operator=(const MemoryGroup&) = delete;
+
+    const std::string& Why() const { return why_not_; }
+    // A shell command that moves the shell that runs it into the group.
+    std::string Join() const { return "echo $$ > " + dir_ + "/cgroup.procs"; }
+
+private:
+    std::string dir_;
+    std::string why_not_;
+};
+
+// A canvas larger than the memory the system can give is refused with one
+// line, the earlier canvas kept, even where the kernel would grant it on
+// credit and then end the program as its pixels are filled in: here, a
+// control group of 256 MiB and a canvas of 1 GiB.  A canvas that fits (64
+// MiB) is still made.
+TEST(Memory, ACanvasLargerThanTheMemoryThatCanBeHadIsRefused)
+{
+    if (Sanitized())
+        GTEST_SKIP() << "the sanitizers' own memory makes a limit on the group's meaningless";
+    const MemoryGroup group(256u << 20);
+    if (!group.Why().empty())
+        GTEST_SKIP() << group.Why();
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        Launch launch;
+        launch.shell_first = group.Join();
+        launch.limit = kWatchdog;
+        const Exit exit = RunScript(program, "resize 4000 4000\nwait idle\ninfo\nresize 16383 16383\nwait idle\ninfo\n",
+                                    launch);
+        EXPECT_EQ(exit.signal, 0) << Describe(exit);
+        EXPECT_EQ(exit.status, 2) << Describe(exit);
+        EXPECT_EQ(exit.err, "script:4: not enough memory for a canvas of 16384 x 16384 pixels\n") << Describe(exit);
+        EXPECT_NE(exit.out.find("4000"), std::string::npos) << "the canvas that fits was not made: " << exit.out;
+    }
 }
 
 }  // namespace

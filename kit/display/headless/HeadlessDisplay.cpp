@@ -10,6 +10,7 @@
 #include "../../src/DisplayContract.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "RemoveOnSignal.h"
 #include "Script.h"
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace kit {
@@ -119,7 +121,15 @@ public:
         if (window_ || stopping_)
             return;
         window_.emplace(window);
-        thread_ = std::thread([this] { RunScript(); });
+        // Under a tight limit on the address space there may be no room for
+        // the thread's stack; nothing has been drawn yet.
+        try {
+            thread_ = std::thread([this] { RunScript(); });
+        } catch (const std::system_error& failure) {
+            std::fprintf(stderr, "curves: cannot start the display's thread: %s\n", failure.code().message().c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
     }
 
     void Detach(const DisplayedWindow&) override {}
@@ -338,9 +348,11 @@ std::unique_ptr<Display> OpenHeadlessDisplay(std::string* error)
 {
     // A write to a pipe that has closed, or past a limit on file sizes,
     // fails with an error the script reports, instead of killing the
-    // program without a word.
+    // program without a word; a signal that ends the program removes the
+    // new file of an output first.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    InstallRemoveOnSignal();
     int fd = STDIN_FILENO;
     bool owns = false;
     if (const char* path = std::getenv("CURVES_SCRIPT")) {

@@ -1,10 +1,14 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,25 +43,22 @@ std::string Name(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Copies the whole of `from` into `to`; false with errno set.
-bool CopyAll(int from, int to)
+// Six characters for a new file's name, from getrandom(2), or from the
+// clock and a counter where it fails.
+std::string RandomSuffix()
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(to, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += put;
-        }
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> counter{0};
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+        bits = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9e3779b97f4a7c15u +
+               counter.fetch_add(1);
+    std::string suffix;
+    for (int n = 0; n < 6; ++n) {
+        suffix += kLetters[bits % 62];
+        bits /= 62;
     }
+    return suffix;
 }
 
 }  // namespace
@@ -74,6 +75,37 @@ void OutputFile::Discard()
     if (!temporary_.empty())
         unlink(temporary_.c_str());
     temporary_.clear();
+    guard_.Disarm();
+}
+
+int OutputFile::CreateTemporary(const std::string& prefix, mode_t mode)
+{
+    // The name is armed before the file exists, so that no signal finds
+    // the file unguarded; only our own new files have such names.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + RandomSuffix();
+        guard_.Arm(name);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temporary_ = name;
+            if (fchmod(fd, mode) != 0) {
+                const int failure = errno;
+                close(fd);
+                Discard();
+                errno = failure;
+                return -1;
+            }
+            return fd;
+        }
+        const int failure = errno;
+        guard_.Disarm();
+        if (failure != EEXIST) {
+            errno = failure;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 std::string OutputFile::Failure(const char* what, int error_number) const
@@ -91,31 +123,32 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     }
     struct stat target;
     mode_t mode = 0666 & ~CurrentUmask();
-    std::string folder = Folder(path);
     if (lstat(path.c_str(), &target) == 0) {
         if (S_ISDIR(target.st_mode)) {
             *error = Failure(nullptr, EISDIR);
             return false;
         }
-        if (S_ISREG(target.st_mode)) {
+        if (S_ISREG(target.st_mode))
             mode = target.st_mode & 07777;
-        } else if (!S_ISLNK(target.st_mode)) {
+        else if (!S_ISLNK(target.st_mode))
             into_special_ = true;
-            const char* tmp = std::getenv("TMPDIR");
-            folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-        }
     } else if (errno != ENOENT) {
         *error = Failure(nullptr, errno);
         return false;
     }
-    std::string name = folder + "/." + (into_special_ ? std::string("curves-output") : Name(path)) + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    int fd;
+    if (into_special_) {
+        do
+            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+    } else {
+        fd = CreateTemporary(Folder(path) + "/." + Name(path) + ".", mode);
+    }
     if (fd < 0) {
         *error = Failure(nullptr, errno);
         return false;
     }
-    temporary_ = name;
-    if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
+    if ((stream_ = fdopen(fd, "wb")) == nullptr) {
         *error = Failure(nullptr, errno);
         close(fd);
         Discard();
@@ -143,38 +176,24 @@ bool OutputFile::Commit(std::string* error)
     FILE* stream = stream_;
     stream_ = nullptr;
     errno = 0;
-    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+    // A device or a pipe has nothing to put on disk, and some refuse fsync.
+    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream) &&
+                         (into_special_ || fsync(fileno(stream)) == 0);
     const int flush_error = errno;
     if (std::fclose(stream) != 0 || !flushed) {
         *error = Failure(nullptr, flushed ? errno : flush_error);
         Discard();
         return false;
     }
-    if (into_special_) {
-        const int from = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-        const int to = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        const bool copied = from >= 0 && to >= 0 && CopyAll(from, to);
-        const int copy_error = errno;
-        if (from >= 0)
-            close(from);
-        if (to >= 0 && close(to) != 0 && copied) {
-            *error = Failure(nullptr, errno);
-            Discard();
-            return false;
-        }
-        Discard();
-        if (!copied) {
-            *error = Failure(nullptr, copy_error);
-            return false;
-        }
+    if (into_special_)
         return true;
-    }
     if (rename(temporary_.c_str(), path_.c_str()) != 0) {
         *error = Failure(nullptr, errno);
         Discard();
         return false;
     }
     temporary_.clear();
+    guard_.Disarm();
     return true;
 }
 

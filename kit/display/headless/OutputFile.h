@@ -4,12 +4,17 @@
 // The data goes to a new file beside the target, which is flushed to disk
 // and renamed over the target once complete; until then, and whenever
 // anything fails, the target stays exactly as it was and the new file is
-// removed.  A symbolic link at the target is replaced, not followed, as
-// rename(2) does.  A target that is a device or a pipe cannot be replaced:
-// the data is written into it instead, once complete, from a new file in
-// the temporary folder.  An empty path stands for standard output, which
-// gets the data as it comes.
+// removed, also when SIGHUP, SIGINT or SIGTERM ends the process
+// (RemoveOnSignal).  A symbolic link at the target is replaced, not
+// followed, as rename(2) does.  A target that is a device or a pipe cannot
+// be replaced: the data is written straight into it as it comes, with no
+// new file anywhere (opening a pipe waits for its reader).  An empty path
+// stands for standard output, which gets the data as it comes.
 #pragma once
+
+#include "RemoveOnSignal.h"
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -35,13 +40,17 @@ public:
     bool Commit(std::string* error);
 
 private:
+    // Creates the new file `prefix` + six random characters with `mode`,
+    // guarded before it exists; a descriptor, or -1 with errno set.
+    int CreateTemporary(const std::string& prefix, mode_t mode);
     // Removes the new file, if any.
     void Discard();
     std::string Failure(const char* what, int error_number) const;
 
     std::string path_;           // the target; empty for standard output
     std::string temporary_;      // the new file, while it exists
-    bool into_special_ = false;  // the target is a device or a pipe
+    RemoveOnSignal guard_;       // armed while temporary_ may exist
+    bool into_special_ = false;  // the target is a device or a pipe, written into
     FILE* stream_ = nullptr;
 };
 

@@ -46,6 +46,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -95,19 +96,14 @@ void SayRate(double rate)
 // CURVES_SCALE forces the number of window units per canvas pixel.
 constexpr int kMaxForcedScale = 8;
 
-bool ParseScale(const char* text, int* scale, std::string* error)
+bool ReadScale(int* scale, std::string* error)
 {
-    *scale = 0;
-    if (text == nullptr || *text == '\0')
-        return true;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > kMaxForcedScale) {
-        *error = "CURVES_SCALE must be a whole number from 1 to " + std::to_string(kMaxForcedScale) + ", not \"" +
-                 text + "\"";
+    static constexpr NumberRule kRule{"a whole number from 1 to 8", true, 1.0, double(kMaxForcedScale)};
+    static_assert(kMaxForcedScale == 8, "the rule's words name the largest scale");
+    std::optional<double> value;
+    if (!ReadEnvironmentNumber("CURVES_SCALE", kRule, &value, error))
         return false;
-    }
-    *scale = int(value);
+    *scale = int(value.value_or(0.0));
     return true;
 }
 
@@ -212,9 +208,16 @@ public:
     {
         std::promise<std::string> started;
         std::future<std::string> result = started.get_future();
-        thread_ = std::thread([this, drivers = std::move(drivers), started = std::move(started)]() mutable {
-            Run(drivers, std::move(started));
-        });
+        // Under a tight limit on the address space there may be no room for
+        // the thread's stack.
+        try {
+            thread_ = std::thread([this, drivers = std::move(drivers), started = std::move(started)]() mutable {
+                Run(drivers, std::move(started));
+            });
+        } catch (const std::system_error& failure) {
+            *error = "cannot start the display's thread: " + failure.code().message();
+            return false;
+        }
         *error = result.get();
         if (error->empty())
             return true;
@@ -741,7 +744,7 @@ std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
     NameWindowClass();
-    if (!ParseScale(std::getenv("CURVES_SCALE"), &scale, error) || !ChooseDrivers(&drivers, error) ||
+    if (!ReadScale(&scale, error) || !ChooseDrivers(&drivers, error) ||
         !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
         *error += " (set CURVES_DISPLAY=headless to run without a screen)";
         return nullptr;
