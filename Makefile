@@ -53,10 +53,12 @@ PROGRAMS := curve-sweep curve-dots curve-lines
 DEPS_STAMP := build/deps-installed
 ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 
-# The pages (web/), and the browser tests' modules (tests/web/package-lock.json).
-# A sanitizer's build has no browser tests (tests/web/CMakeLists.txt), so
-# `make test` there needs neither.
+# The pages (web/), the modules they ship (web/package-lock.json), and the
+# browser tests' modules (tests/web/package-lock.json).  A sanitizer's build
+# has no browser tests (tests/web/CMakeLists.txt), so `make test` there needs
+# none of them.
 WEB_SITE    := build/web
+WEB_PAGE_MODULES := build/web-modules
 WEB_MODULES := build/web-tests
 WEB_TESTS   := $(if $(filter asan tsan ci-asan ci-tsan,$(PRESET)),,yes)
 PORT ?= 8000
@@ -120,19 +122,28 @@ web-deps:
 	@$(ENSURE) $(WEB_DEPS)
 
 # The pages in build/web: the programs compiled by Emscripten (the web preset,
-# in build/wasm), with the icons that this build's curves-icon draws.
-web-build:
+# in build/wasm), with the icons that this build's curves-icon draws and the
+# service worker of web/package-lock.json.
+web-build: $(WEB_PAGE_MODULES)/node_modules/.package-lock.json
 	@$(ENSURE) $(BUILD_DEPS) $(WEB_DEPS)
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET) --target curves-icon
 	@echo "curves: configuring build/wasm (cmake --preset web)"
-	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) > build/configure-web.log || \
+	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) \
+	  -DCURVES_WEB_MODULES=$(abspath $(WEB_PAGE_MODULES)) > build/configure-web.log || \
 	  { cat build/configure-web.log; exit 1; }
 	cmake --build --preset web
 
 # Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted.
 web: web-build
 	PORT=$(PORT) node web/serve.mjs $(WEB_SITE)
+
+# coi-serviceworker for the pages, exactly as web/package-lock.json pins it.
+$(WEB_PAGE_MODULES)/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	@$(ENSURE) $(WEB_DEPS)
+	@mkdir -p $(WEB_PAGE_MODULES)
+	cp web/package.json web/package-lock.json $(WEB_PAGE_MODULES)/
+	cd $(WEB_PAGE_MODULES) && npm ci --no-audit --no-fund --ignore-scripts
 
 # puppeteer-core for the browser tests, exactly as the lock file pins it;
 # it drives the installed Chromium and downloads no browser.
