@@ -11,8 +11,10 @@
 // is one of the names in `cases` below; ctest runs each as web.CASE
 // (tests/web/CMakeLists.txt).  Exit status 0 when the case passes, 1 with
 // what went wrong on stderr.
+import {existsSync, readdirSync, readFileSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
+import {gunzipSync} from 'node:zlib';
 
 import {
   catchDownloads, cleanUp, compareImages, headlessSnapshot, launchBrowser, loadedAddresses, openPage, phone, readPng,
@@ -429,6 +431,22 @@ const cases = {
   },
 };
 
+// The pages' scripts and modules go out gzipped beside themselves too: the
+// same bytes, with no name and no time stamp, so that a build makes the
+// same files each time.
+function compressed() {
+  const files = readdirSync(site).filter((name) => /\.(js|wasm)$/.test(name));
+  check(files.length >= 12, `build/web has only ${files.join(', ')}`);
+  for (const name of files) {
+    const gz = join(site, `${name}.gz`);
+    check(existsSync(gz), `${name} has no ${name}.gz beside it`);
+    const packed = readFileSync(gz);
+    check(packed[0] === 0x1f && packed[1] === 0x8b && (packed[3] & 0x08) === 0 && packed.readUInt32LE(4) === 0,
+          `${name}.gz carries a name or a time stamp`);
+    check(gunzipSync(packed).equals(readFileSync(join(site, name))), `${name}.gz does not hold ${name}`);
+  }
+}
+
 // The page that runs no program: one message, whole within the page's
 // width, with every one of `words`; every control disabled; no program.
 async function expectNotRun(page, where, words) {
@@ -448,9 +466,9 @@ async function expectNotRun(page, where, words) {
 }
 
 async function main() {
-  const run = cases[caseName];
+  const run = cases[caseName] ?? (caseName === 'compressed' ? compressed : null);
   if (!run || !site || !bin || !modules) {
-    process.stderr.write(`usage: node pages.mjs ${Object.keys(cases).join('|')} SITE BIN MODULES\n`);
+    process.stderr.write(`usage: node pages.mjs ${[...Object.keys(cases), 'compressed'].join('|')} SITE BIN MODULES\n`);
     return 2;
   }
   const watchdog = setTimeout(() => {
@@ -458,6 +476,10 @@ async function main() {
     process.exit(1);
   }, kWatchdogSeconds * 1000);
   try {
+    if (caseName === 'compressed') {
+      compressed();
+      return 0;
+    }
     const origin = await startServer(serveScript, site);
     const browser = await launchBrowser(modules);
     await run(browser, origin);
