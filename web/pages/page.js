@@ -225,6 +225,9 @@
       setPace(0, false, true);
       break;
     case 'Escape':
+      // In full screen the browser keeps Escape to leave it.
+      if (document.fullscreenElement)
+        return;
       display.close(w);
       break;
     default:
