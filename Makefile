@@ -65,14 +65,15 @@ PROGRAMS := curve-sweep curve-dots curve-lines
 DEPS_STAMP := build/deps-installed
 ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
 
-# The pages (web/), the page server's modules (web/package-lock.json, into
-# web/node_modules where web/serve.mjs finds them) and the browser tests'
-# modules (tests/web/package-lock.json).  A sanitizer's build has no browser
-# or server tests (tests/web/CMakeLists.txt), so `make test` there needs
+# The pages (web/), the modules they ship and their server's
+# (web/package-lock.json, into web/node_modules, where web/serve.mjs and the
+# web build find them) and the browser tests' modules
+# (tests/web/package-lock.json).  A sanitizer's build has no browser or
+# server tests (tests/web/CMakeLists.txt), so `make test` there needs
 # none of them.
 WEB_SITE    := build/web
 WEB_MODULES := build/web-tests
-WEB_SERVER_MODULES := web/node_modules/.package-lock.json
+WEB_NODE_MODULES := web/node_modules/.package-lock.json
 WEB_TESTS   := $(if $(filter asan tsan ci-asan ci-tsan,$(PRESET)),,yes)
 PORT ?= 8000
 
@@ -111,7 +112,7 @@ run: deps
 
 test:
 	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS) $(if $(WEB_TESTS),$(WEB_DEPS))
-	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES))
+	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_NODE_MODULES))
 	@$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)
 
@@ -126,7 +127,7 @@ tsan:
 # and the browser tests' modules.
 bench:
 	@$(ENSURE) $(BUILD_DEPS) $(BENCH_DEPS) $(WEB_DEPS)
-	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES)
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_NODE_MODULES)
 	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)
@@ -135,22 +136,25 @@ web-deps:
 	@$(ENSURE) $(WEB_DEPS)
 
 # The pages in build/web: the programs compiled by Emscripten (the web preset,
-# in build/wasm), with the icons that this build's curves-icon draws.
-web-build:
+# in build/wasm), with the icons that this build's curves-icon draws and the
+# service worker of web/package-lock.json.
+web-build: $(WEB_NODE_MODULES)
 	@$(ENSURE) $(BUILD_DEPS) $(WEB_DEPS)
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET) --target curves-icon
 	@echo "curves: configuring build/wasm (cmake --preset web)"
-	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) > build/configure-web.log || \
+	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) \
+	  -DCURVES_WEB_MODULES=$(abspath web) > build/configure-web.log || \
 	  { cat build/configure-web.log; exit 1; }
 	cmake --build --preset web
 
 # Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted.
-web: web-build $(WEB_SERVER_MODULES)
+web: web-build $(WEB_NODE_MODULES)
 	PORT=$(PORT) node web/serve.mjs $(WEB_SITE)
 
-# send and negotiator for web/serve.mjs, exactly as the lock file pins them.
-$(WEB_SERVER_MODULES): web/package.json web/package-lock.json
+# coi-serviceworker for the pages, send and negotiator for web/serve.mjs,
+# exactly as web/package-lock.json pins them.
+$(WEB_NODE_MODULES): web/package.json web/package-lock.json
 	@$(ENSURE) $(NODE_DEPS)
 	cd web && npm ci --no-audit --no-fund --ignore-scripts
 
@@ -232,7 +236,7 @@ list-deps:
 # and takes the screenshots of a real window and of a page in a browser.
 gallery:
 	@$(ENSURE) $(BUILD_DEPS) $(GALLERY_DEPS) $(WEB_DEPS)
-	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_SERVER_MODULES)
+	@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_NODE_MODULES)
 	cmake --build --preset $(PRESET) --target $(PROGRAMS)
 	@./tools/gallery.sh $(BUILD)/bin docs $(WEB_SITE) $(WEB_MODULES)
 

@@ -22,7 +22,7 @@ try {
   const origin = await startServer(serveScript, site, {quiet: true});
   const browser = await launchBrowser(modules);
   const page = await openPage(browser, `${origin}curve-lines.html`, {quiet: true});
-  await page.setViewport({width: 720, height: 260});
+  await page.setViewport({width: 860, height: 270});
   await page.waitForFunction(() => window.curves.ready, {timeout: 120_000});
   await page.mouse.move(...await viewPoint(page, 5, 4));
   await page.mouse.down();
@@ -32,6 +32,9 @@ try {
   const difference = compareImages(await viewPixels(page), readPng(readFileSync(figure)));
   if (difference)
     throw new Error(`the page does not show the figure of ${figure}: ${difference}`);
+  // The picture of the page as it is first seen, without the focus frame
+  // the press gave the view.
+  await page.evaluate(() => document.activeElement.blur());
   // Written whole or not at all.
   const part = `${file}.part.png`;
   await page.screenshot({path: part});

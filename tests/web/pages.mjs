@@ -1,6 +1,7 @@
 // The pages of build/web in Debian's Chromium, against make web's own
-// server (web/serve.mjs); the pixels they must show come from the native
-// programs on the headless display, run with the same input.
+// server (web/serve.mjs), a plain static server and the files themselves,
+// as a desktop browser and as a phone; the pixels they must show come from
+// the native programs on the headless display, run with the same input.
 //
 //   node tests/web/pages.mjs CASE SITE BIN MODULES
 //
@@ -10,14 +11,14 @@
 // is one of the names in `cases` below; ctest runs each as web.CASE
 // (tests/web/CMakeLists.txt).  Exit status 0 when the case passes, 1 with
 // what went wrong on stderr.
+import {existsSync, readdirSync, readFileSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
-import {fileURLToPath} from 'node:url';
-import {createServer} from 'node:http';
-import {readFileSync} from 'node:fs';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+import {gunzipSync} from 'node:zlib';
 
 import {
-  cleanUp, compareImages, headlessSnapshot, launchBrowser, loadedAddresses, openPage, startServer, viewPixels,
-  viewPoint,
+  catchDownloads, cleanUp, compareImages, headlessSnapshot, launchBrowser, loadedAddresses, openPage, phone, readPng,
+  startPlainServer, startServer, viewPixels, viewPoint, viewScale,
 } from './support.mjs';
 
 const [caseName, site, bin, modules] = process.argv.slice(2).map((arg, n) => (n > 0 ? resolve(arg) : arg));
@@ -39,13 +40,20 @@ async function waitFor(page, predicate, what) {
   }
 }
 
-// A program's page, open and with its window shown.
-async function open(browser, origin, program) {
-  const page = await openPage(browser, `${origin}${program}.html`);
-  await waitFor(page, () => window.curves.ready || window.curves.exitStatus !== null, `${program} shows its window`);
-  check(await page.evaluate(() => window.curves.exitStatus) === null, `${program} ended before its window was shown`);
+// A program's page, open and with its window shown; `query` is the
+// address's (`?press=5,4`), `device` one to emulate (`phone`).
+async function open(browser, origin, program, {query = '', device = null} = {}) {
+  const page = await openPage(browser, `${origin}${program}.html${query}`, {device});
+  await shown(page, program);
   return page;
 }
+async function shown(page, program) {
+  await waitFor(page, () => window.curves && (window.curves.ready || window.curves.exitStatus !== null),
+                `${program} shows its window`);
+  check(await page.evaluate(() => window.curves.exitStatus) === null, `${program} ended before its window was shown`);
+}
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const visible = (page, selector) => page.$eval(selector, (e) => !e.hidden && e.getClientRects().length > 0);
 
 async function press(page, x, y) {
   await page.mouse.move(...await viewPoint(page, x, y));
@@ -59,6 +67,27 @@ async function click(page, x, y) {
   await press(page, x, y);
   await release(page, x, y);
 }
+
+// A finger: a tap at the view's pixel (x, y), `at` of the way across it,
+// and a drag from one pixel to another through a few points between.
+async function tap(page, x, y, at = 0.5) {
+  await page.touchscreen.tap(...await viewPoint(page, x, y, at));
+}
+async function drag(page, [x0, y0], [x1, y1], at = 0.5) {
+  const [ax, ay] = await viewPoint(page, x0, y0, at);
+  const [bx, by] = await viewPoint(page, x1, y1, at);
+  await fingerDrag(page, [ax, ay], [bx, by]);
+}
+async function fingerDrag(page, [ax, ay], [bx, by]) {
+  await page.touchscreen.touchStart(ax, ay);
+  for (let n = 1; n <= 4; ++n)
+    await page.touchscreen.touchMove(ax + (bx - ax) * n / 4, ay + (by - ay) * n / 4);
+  await page.touchscreen.touchEnd();
+}
+const centre = (page, selector) => page.$eval(selector, (e) => {
+  const r = e.getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+});
 
 async function expectView(page, bin, program, commands) {
   await page.evaluate(() => window.curves.idle());
@@ -152,40 +181,294 @@ const cases = {
     await expectView(page, bin, 'curve-sweep', ['resize 250 200', 'click 240 190']);
   },
 
-  // Served without the two headers, a page says in one line what the server
-  // must send, and starts nothing.
-  'isolation': async (browser) => {
-    const server = createServer((request, response) => {
-      const file = join(site, new URL(request.url, 'http://host').pathname);
-      try {
-        response.end(readFileSync(file));
-      } catch {
-        response.writeHead(404).end();
-      }
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const origin = `http://127.0.0.1:${server.address().port}/`;
-    try {
-      const page = await openPage(browser, `${origin}curve-dots.html`);
-      const said = await page.$eval('#status', (e) => e.textContent);
-      check(said.includes('Cross-Origin-Opener-Policy: same-origin') &&
-            said.includes('Cross-Origin-Embedder-Policy: require-corp') && !said.includes('\n'),
-            `without isolation the page says "${said}"`);
-      check(await page.evaluate(() => window.curves.ready === false && window.curves.exitStatus === null),
-            'without isolation the page reports a program');
-      const loaded = await loadedAddresses(page);
-      check(!loaded.some((url) => url.endsWith('.wasm') || url.endsWith('curve-dots.js')),
-            `without isolation the page loaded ${loaded.join(', ')}`);
-    } finally {
-      server.close();
+  // Where no isolation can be had (plain http to another host: no service
+  // worker either), the page says in one wrapped line how to serve it,
+  // disables its controls and loads no program.
+  'isolation': async () => {
+    const origin = (await startPlainServer(site)).replace('127.0.0.1', 'curves.test');
+    const browser = await launchBrowser(modules, {args: ['--host-resolver-rules=MAP curves.test 127.0.0.1']});
+    const page = await openPage(browser, `${origin}curve-dots.html`);
+    await expectNotRun(page, 'without isolation', ['Cross-Origin-Opener-Policy: same-origin',
+                                                   'Cross-Origin-Embedder-Policy: require-corp', 'https']);
+  },
+
+  // Opened from a file, the page says how to serve it, and runs nothing.
+  'file': async (browser) => {
+    const page = await openPage(browser, pathToFileURL(join(site, 'curve-lines.html')).href);
+    await expectNotRun(page, 'from a file', ['make web', 'static']);
+  },
+
+  // A static server that sends no isolation headers: the page isolates
+  // itself with its service worker (the first visit reloads once), then
+  // draws what the headless display draws.
+  'static-host': async (browser) => {
+    const origin = await startPlainServer(site);
+    const page = await open(browser, origin, 'curve-dots');
+    check(await page.evaluate(() => window.crossOriginIsolated), 'the page on a plain server is not isolated');
+    await click(page, 30, 45);
+    await expectView(page, bin, 'curve-dots', ['click 30 45']);
+    // Reached from the list of programs, a page needs no reload.
+    const index = await openPage(browser, `${origin}index.html`);
+    await Promise.all([index.waitForNavigation(), index.click('a[href="curve-lines.html"]')]);
+    await shown(index, 'curve-lines');
+    await click(index, 3, 2);
+    await expectView(index, bin, 'curve-lines', ['click 3 2']);
+  },
+
+  // A phone: the page is as wide as the screen, the view is scaled by a
+  // whole number to fill most of it, and fingers draw.  Taps near the close
+  // box draw and close nothing; a drag in curve-lines presses where it
+  // starts and releases where it ends; the corner resizes by finger.  Each
+  // lands on the view pixel under the finger, at its start or half across
+  // it (the browser puts a finger on a whole CSS pixel).
+  'phone': async (browser, origin) => {
+    const index = await openPage(browser, `${origin}index.html`, {device: phone});
+    const indexWidth = await index.evaluate(() => document.documentElement.scrollWidth);
+    check(indexWidth <= 390, `on a phone the list of programs is ${indexWidth} CSS pixels wide`);
+
+    const lines = await open(browser, origin, 'curve-lines', {device: phone});
+    const layout = await lines.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      view: document.querySelector('#view').getBoundingClientRect().width,
+      pixels: document.querySelector('#view').width,
+    }));
+    check(layout.page <= 390 && layout.view >= 300 && layout.view % layout.pixels === 0,
+          `on a 390-wide phone the page is ${layout.page} wide and the view of ${layout.pixels} pixels ${layout.view}`);
+    const taps = [[3, 2, 0.5], [5, 4, 0], [10, 10, 0.5], [20, 5, 0]];
+    const commands = [];
+    for (const [x, y, at] of taps) {
+      await tap(lines, x, y, at);
+      await lines.evaluate(() => window.curves.idle());
+      check(await lines.evaluate(() => window.curves.exitStatus) === null, `a tap at (${x}, ${y}) closed curve-lines`);
+      commands.push(`click ${x} ${y}`, 'wait idle');
     }
+    await expectView(lines, bin, 'curve-lines', commands);
+    await drag(lines, [5, 4], [120, 33]);
+    commands.push('press 5 4', 'release 120 33');
+    await expectView(lines, bin, 'curve-lines', commands);
+
+    const sweep = await open(browser, origin, 'curve-sweep', {device: phone});
+    const scale = await viewScale(sweep);
+    const [cx, cy] = await centre(sweep, '.corner');
+    await fingerDrag(sweep, [cx, cy], [cx + 15 * scale, cy + 20 * scale]);
+    await sweep.evaluate(() => window.curves.idle());
+    const size = await sweep.$eval('#view', (c) => [c.width, c.height]);
+    check(size.join() === '166,171', `after a finger drags the corner the view is ${size}`);
+    await tap(sweep, 160, 165);
+    await expectView(sweep, bin, 'curve-sweep', ['resize 165 170', 'click 160 165']);
+  },
+
+  // The page says what was pressed, and its link draws the same figure
+  // anew; an address with a figure, a size and a rate draws it at that size.
+  'share-link': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-lines');
+    await press(page, 5, 4);
+    await release(page, 120, 33);
+    const input = ['press 5 4', 'release 120 33'];
+    await expectView(page, bin, 'curve-lines', input);
+    const said = await text(page, '#last');
+    check(said.includes('(5, 4)') && said.includes('(120, 33)'), `after a drag the page says "${said}"`);
+    const link = await page.$eval('#share', (a) => a.href);
+    check(link === `${origin}curve-lines.html?press=5,4&release=120,33`, `the share link is ${link}`);
+    const again = await openPage(browser, link);
+    await shown(again, 'curve-lines');
+    await expectView(again, bin, 'curve-lines', input);
+
+    const sized = await open(browser, origin, 'curve-sweep', {query: '?press=190,170&size=200,180&rate=1000000'});
+    await expectView(sized, bin, 'curve-sweep', ['rate 1000000', 'resize 199 179', 'click 190 170']);
+    const status = await text(sized, '#status');
+    check(status.includes('1,000,000 messages a second'), `at ?rate=1000000 the page says "${status}"`);
+    const sizedLink = await sized.$eval('#share', (a) => a.href);
+    check(sizedLink.endsWith('curve-sweep.html?press=190,170&size=200,180&rate=1000000'),
+          `the share link of a resized view is ${sizedLink}`);
+  },
+
+  // A zoomed view: whole page pixels per view pixel, a press lands on the
+  // pixel under it, and Save PNG is the view at one pixel per view pixel,
+  // the headless display's snapshot.
+  'save-png': async (browser, origin) => {
+    const downloaded = await catchDownloads(browser);
+    const page = await open(browser, origin, 'curve-dots', {query: '?zoom=3'});
+    const shownAt = await page.$eval('#view', (c) => [c.width, c.getBoundingClientRect().width]);
+    check(shownAt.join() === '151,453', `at ?zoom=3 the view of ${shownAt[0]} pixels is ${shownAt[1]} wide`);
+    await press(page, 30, 45);
+    await page.mouse.up();
+    await expectView(page, bin, 'curve-dots', ['click 30 45']);
+    await page.select('#zoom', '2');
+    await click(page, 120, 30);
+    const input = ['click 30 45', 'wait idle', 'click 120 30'];
+    await expectView(page, bin, 'curve-dots', input);
+    await page.click('#save');
+    const {name, bytes} = await downloaded();
+    check(name === 'curve-dots-120-30.png', `the picture is called ${name}`);
+    const difference = compareImages(readPng(bytes), headlessSnapshot(bin, 'curve-dots', input));
+    check(difference === '', `the saved picture: ${difference}`);
+  },
+
+  // The close box, then "run again" without a reload, at the size and pace
+  // of the run before; a reload keeps both too.
+  'run-again': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-sweep');
+    const [cx, cy] = await centre(page, '.corner');
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 50, cy + 20, {steps: 3});
+    await page.mouse.up();
+    await page.select('#speed', '100000');
+    await expectClosed(page, 'curve-sweep');
+    check(await visible(page, '#again'), 'no "run again" once the program has ended');
+    await page.click('#again');
+    await shown(page, 'curve-sweep');
+    await page.evaluate(() => window.curves.idle());
+    const size = await page.$eval('#view', (c) => [c.width, c.height]);
+    check(size.join() === '201,171', `run again, the view is ${size}`);
+    await click(page, 190, 160);
+    await expectView(page, bin, 'curve-sweep', ['resize 200 170', 'click 190 160']);
+    await expectClosed(page, 'curve-sweep');
+
+    await page.reload();
+    await shown(page, 'curve-sweep');
+    await page.evaluate(() => window.curves.idle());
+    const kept = await page.evaluate(() => [document.querySelector('#speed').value,
+                                            document.querySelector('#status').textContent,
+                                            document.querySelector('#view').width]);
+    check(kept[0] === '100000' && kept[1].includes('100,000 messages a second') && kept[2] === 201,
+          `after a reload the speed is ${kept[0]}, the status "${kept[1]}" and the view ${kept[2]} wide`);
+  },
+
+  // Bad values in the address: one message that names the value, nothing
+  // drawn, nothing of it in the document as markup; and a step of a count
+  // that is not a whole number of 1 or more.
+  'bad-input': async (browser, origin) => {
+    const addresses = [
+      ['curve-lines', 'press=abc', 'press'],
+      ['curve-lines', 'press=151,3', 'press'],
+      ['curve-lines', 'press=3', 'press'],
+      ['curve-lines', 'press=-1,2', 'press'],
+      ['curve-lines', 'press=1.5,2', 'press'],
+      ['curve-lines', 'press=3,2&release=4,151', 'release'],
+      ['curve-lines', 'release=3,2', 'release'],
+      ['curve-dots', 'press=5,4&rate=-5', 'rate'],
+      ['curve-dots', 'press=5,4&rate=fast', 'rate'],
+      ['curve-dots', 'press=5,4&zoom=0', 'zoom'],
+      ['curve-dots', 'press=5,4&zoom=2.5', 'zoom'],
+      ['curve-sweep', 'press=190,170&size=0,180', 'size'],
+      ['curve-sweep', 'press=5,4&press=6,6', 'press'],
+      ['curve-sweep', 'press=%3Cimg%20src%3Dx%20onerror%3D%22window.pwned%3D1%22%3E,1', 'press'],
+    ];
+    const white = headlessSnapshot(bin, 'curve-sweep', []);
+    for (const [program, query, name] of addresses) {
+      const page = await open(browser, origin, program, {query: `?${query}`});
+      await page.evaluate(() => window.curves.idle());
+      const said = await text(page, '#message');
+      check(await visible(page, '#message') && said.includes(name), `at ?${query} the page says "${said}"`);
+      const difference = compareImages(await viewPixels(page), white);
+      check(difference === '', `at ?${query} the view is not blank: ${difference}`);
+      check(await page.evaluate(() => !document.querySelector('img') && window.pwned === undefined),
+            `at ?${query} the address reached the document`);
+      await page.close();
+    }
+
+    const page = await open(browser, origin, 'curve-dots');
+    await page.select('#speed', 'paused');
+    await click(page, 30, 45);
+    for (const count of ['', '0', '2.5', 'abc', '1e3', '-4']) {
+      await page.$eval('#steps', (e, value) => { e.value = value; }, count);
+      await page.click('#step');
+      const said = await text(page, '#message');
+      check(await visible(page, '#message') && said.includes('whole number'), `a step of "${count}" says "${said}"`);
+    }
+    // None of them let a message through: the first figure has exactly the
+    // dots of the one good step when the second press comes.
+    await page.$eval('#steps', (e) => { e.value = '1000'; });
+    await page.click('#step');
+    check(!await visible(page, '#message'), 'the message stays after a good step');
+    await click(page, 120, 30);
+    await page.select('#speed', '0');
+    await expectView(page, bin, 'curve-dots', ['step 0', 'click 30 45', 'step 1000', 'click 120 30', 'rate 0']);
+  },
+
+  // The keys of the desktop's window on the focused view: - + 0 pace the
+  // program as its status says, from no limit to 1,048,576 and by halves
+  // down to 1/64 a second; Escape is the close box.
+  'keys': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-dots');
+    const paceIs = async (words, what) => {
+      const said = await text(page, '#status');
+      check(said.includes(words), `after ${what} the status says "${said}"`);
+    };
+    await paceIs('running at full speed', 'opening');
+    await page.focus('#view');
+    const steps = [['-', '1,048,576 messages a second'], ['-', '524,288 messages a second'],
+                   ['+', '1,048,576 messages a second'], ['=', '2,097,152 messages a second'],
+                   ['0', 'full speed'], ['+', 'full speed']];
+    for (const [key, words] of steps) {
+      await page.keyboard.press(key);
+      await paceIs(words, `the key ${key}`);
+    }
+    for (let n = 0; n < 28; ++n)
+      await page.keyboard.press('-');
+    await paceIs('0.015625 messages a second', '28 presses of -');
+    check(await page.$eval('#speed', (e) => e.value) === String(1 / 64), 'the speed control does not follow the keys');
+    // At 1/64 a second a figure barely starts: whatever the machine, a
+    // second gives it a dot or two, not thousands.
+    await click(page, 30, 45);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const {rgb} = await viewPixels(page);
+    let drawn = 0;
+    for (let n = 0; n < rgb.length; n += 3)
+      drawn += rgb[n] !== 255 || rgb[n + 1] !== 255 || rgb[n + 2] !== 255 ? 1 : 0;
+    check(drawn <= 4, `at 1/64 a second ${drawn} pixels were drawn in a second`);
+    await page.focus('#view');
+    await page.keyboard.press('0');
+    await expectView(page, bin, 'curve-dots', ['click 30 45']);
+    await page.select('#speed', 'paused');
+    await paceIs('paused', 'choosing paused');
+    await page.focus('#view');
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.curves.exitStatus !== null, 'curve-dots ends after Escape');
+    check(await page.evaluate(() => window.curves.exitStatus) === 0, 'Escape did not end curve-dots with status 0');
   },
 };
 
+// The pages' scripts and modules go out gzipped beside themselves too: the
+// same bytes, with no name and no time stamp, so that a build makes the
+// same files each time.
+function compressed() {
+  const files = readdirSync(site).filter((name) => /\.(js|wasm)$/.test(name));
+  check(files.length >= 12, `build/web has only ${files.join(', ')}`);
+  for (const name of files) {
+    const gz = join(site, `${name}.gz`);
+    check(existsSync(gz), `${name} has no ${name}.gz beside it`);
+    const packed = readFileSync(gz);
+    check(packed[0] === 0x1f && packed[1] === 0x8b && (packed[3] & 0x08) === 0 && packed.readUInt32LE(4) === 0,
+          `${name}.gz carries a name or a time stamp`);
+    check(gunzipSync(packed).equals(readFileSync(join(site, name))), `${name}.gz does not hold ${name}`);
+  }
+}
+
+// The page that runs no program: one message, whole within the page's
+// width, with every one of `words`; every control disabled; no program.
+async function expectNotRun(page, where, words) {
+  const said = await text(page, '#message');
+  check(await visible(page, '#message') && words.every((word) => said.includes(word)),
+        `${where} the page says "${said}"`);
+  const fits = await page.$eval('#message', (e) => e.scrollWidth <= e.clientWidth &&
+                                                   e.getBoundingClientRect().right <= window.innerWidth);
+  check(fits, `${where} the message is cut off at the page's edge`);
+  const enabled = await page.$$eval('header button, header select, header input',
+                                    (all) => all.filter((e) => !e.disabled).map((e) => e.id || e.tagName));
+  check(enabled.length === 0, `${where} these controls are enabled: ${enabled.join(', ')}`);
+  check(await page.evaluate(() => window.curves.ready === false && window.curves.exitStatus === null),
+        `${where} the page reports a program`);
+  const loaded = await loadedAddresses(page);
+  check(!loaded.some((url) => /curve-[a-z]+\.(js|wasm)$/.test(url)), `${where} the page loaded ${loaded.join(', ')}`);
+}
+
 async function main() {
-  const run = cases[caseName];
+  const run = cases[caseName] ?? (caseName === 'compressed' ? compressed : null);
   if (!run || !site || !bin || !modules) {
-    process.stderr.write(`usage: node pages.mjs ${Object.keys(cases).join('|')} SITE BIN MODULES\n`);
+    process.stderr.write(`usage: node pages.mjs ${[...Object.keys(cases), 'compressed'].join('|')} SITE BIN MODULES\n`);
     return 2;
   }
   const watchdog = setTimeout(() => {
@@ -193,6 +476,10 @@ async function main() {
     process.exit(1);
   }, kWatchdogSeconds * 1000);
   try {
+    if (caseName === 'compressed') {
+      compressed();
+      return 0;
+    }
     const origin = await startServer(serveScript, site);
     const browser = await launchBrowser(modules);
     await run(browser, origin);

@@ -1,11 +1,13 @@
-// What the browser tests share: make web's own server, Debian's Chromium
-// driven by puppeteer-core, the native programs on the headless display for
-// the expected pixels, and a PNG reader for their snapshots.
+// What the browser tests share: make web's own server, a plain static one,
+// Debian's Chromium driven by puppeteer-core (as a desktop browser and as a
+// phone), the native programs on the headless display for the expected
+// pixels, and a PNG reader for their snapshots and the pages' pictures.
 import {spawn, spawnSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
-import {delimiter, join} from 'node:path';
+import {delimiter, extname, join, resolve, sep} from 'node:path';
 import {inflateSync} from 'node:zlib';
 
 // A scratch folder for the run, removed at the end.
@@ -35,6 +37,30 @@ export function startServer(serveScript, site, {quiet = false} = {}) {
   });
 }
 
+// A static server as plain as they come, on 127.0.0.1: the files of `site`
+// with their types, and no other header (no isolation).  Resolves to its
+// address.
+export async function startPlainServer(site) {
+  const root = resolve(site);
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+                 '.svg': 'image/svg+xml'};
+  const server = createServer((request, response) => {
+    const file = join(root, decodeURIComponent(new URL(request.url, 'http://host').pathname));
+    try {
+      if (!file.startsWith(root + sep))
+        throw new Error('outside');
+      const bytes = readFileSync(file);
+      response.writeHead(200, {'Content-Type': types[extname(file)] ?? 'application/octet-stream'});
+      response.end(bytes);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+
 // Chromium as Debian installs it: CURVES_CHROMIUM, or chromium on the PATH.
 function findChromium() {
   if (process.env.CURVES_CHROMIUM)
@@ -48,11 +74,12 @@ function findChromium() {
 
 // A headless Chromium with a profile of its own; it reaches nothing but
 // what the pages ask for.
-export async function launchBrowser(modules) {
+// `args` are more of Chromium's switches.
+export async function launchBrowser(modules, {args: more = []} = {}) {
   const puppeteer = createRequire(join(modules, 'package.json'))('puppeteer-core');
-  const profile = join(scratch, 'profile');
+  const profile = join(scratch, `profile-${cleanups.length}`);
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', `--user-data-dir=${profile}`];
+                '--disable-sync', `--user-data-dir=${profile}`, ...more];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
   const browser = await puppeteer.launch({
@@ -63,10 +90,21 @@ export async function launchBrowser(modules) {
   return browser;
 }
 
+// A phone held upright: 390 x 844 CSS pixels, three device pixels each,
+// a touch screen and a mobile browser's layout.
+export const phone = {
+  viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+             'Chrome/124.0 Mobile Safari/537.36',
+};
+
 // Opens a page and records every address it asks for.
-// Unless `quiet`, what the page logs goes to stderr.
-export async function openPage(browser, url, {quiet = false} = {}) {
+// Unless `quiet`, what the page logs goes to stderr.  `device` (`phone`)
+// is emulated from the start.
+export async function openPage(browser, url, {quiet = false, device = null} = {}) {
   const page = await browser.newPage();
+  if (device)
+    await page.emulate(device);
   const asked = [];
   page.on('request', (request) => asked.push(request.url()));
   if (!quiet) {
@@ -181,11 +219,47 @@ export function compareImages(shown, expected) {
          `#${hex(shown)} on the page, #${hex(expected)} headless`;
 }
 
-// Page coordinates of the view's pixel (x, y): the middle of that pixel.
-export async function viewPoint(page, x, y) {
+// The page's CSS pixels per view pixel, from the view's sizes.
+export async function viewScale(page) {
+  return page.$eval('#view', (canvas) => canvas.getBoundingClientRect().width / canvas.width);
+}
+
+// Page coordinates of the view's pixel (x, y): the middle of that pixel,
+// or `at` of the way across it.
+export async function viewPoint(page, x, y, at = 0.5) {
   const box = await page.$eval('#view', (canvas) => {
     const r = canvas.getBoundingClientRect();
-    return {left: r.left, top: r.top};
+    return {left: r.left, top: r.top, scale: r.width / canvas.width};
   });
-  return [box.left + x + 0.5, box.top + y + 0.5];
+  return [box.left + (x + at) * box.scale, box.top + (y + at) * box.scale];
+}
+
+// The files the browser downloads from now on go to a folder of their own;
+// resolves to a function that waits for the next download and returns its
+// bytes.
+export async function catchDownloads(browser) {
+  const folder = join(scratch, `downloads-${cleanups.length}`);
+  mkdirSync(folder, {recursive: true});
+  const session = await browser.target().createCDPSession();
+  const started = new Map();  // guid: the name the page gave it
+  const finished = [];
+  let waiting = null;
+  session.on('Browser.downloadWillBegin', (event) => started.set(event.guid, event.suggestedFilename));
+  session.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'completed' && event.state !== 'canceled')
+      return;
+    finished.push(event);
+    if (waiting)
+      waiting();
+  });
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: folder,
+                                                      eventsEnabled: true});
+  return async () => {
+    while (finished.length === 0)
+      await new Promise((resolve) => { waiting = resolve; });
+    const event = finished.shift();
+    if (event.state !== 'completed')
+      throw new Error('a download was cancelled');
+    return {name: started.get(event.guid), bytes: readFileSync(join(folder, event.guid))};
+  };
 }

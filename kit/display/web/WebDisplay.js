@@ -5,11 +5,22 @@
 // curves_web_* functions, and draws the frames that the display thread
 // stages, once per animation frame.
 //
-//   const display = new CurvesDisplay(desktop, Module);
-//   Module.curvesDisplay = display;   // before the program's script runs
+//   const display = new CurvesDisplay(desktop, module);
+//   module.curvesDisplay = display;   // before the program starts
 //
-// The first window shown gets the ids #title, #close and #view.
+// The first window shown gets the ids #title, #close and #view.  Every view
+// is shown at `scale` CSS pixels per pixel, a whole number, and a press by
+// mouse, pen or finger at CSS offset (x, y) in it is a press at view
+// (floor(x / scale), floor(y / scale)).
 'use strict';
+
+// Pointer events number the buttons 0 (primary), 1 (middle) and 2
+// (secondary); `buttons` has them as bits 1, 4 and 2, as the kit does.
+const kButtonBits = [1, 4, 2];
+// Presses this close together in time (ms) and place (CSS pixels) count as
+// one more click of a double or triple click.
+const kClickTime = 500;
+const kClickDistance = 4;
 
 class CurvesDisplay {
   // `desktop` is the element the windows are placed in, its top left corner
@@ -21,7 +32,11 @@ class CurvesDisplay {
     this.shown = 0;           // windows ever shown
     this.idleWaits = [];      // {ticket, resolve}
     this.ended = false;
+    this.scale = 1;           // CSS pixels per pixel of every view
     this.onShow = () => {};   // called with each window shown
+    this.onInput = () => {};  // (window, what, x, y) for each press (0), release (1) sent
+    this.onResize = () => {}; // (window) once the corner has resized it
+    this.onLayout = () => {}; // (window) when its size on the page changes
     this.maxExtent = 4096;    // the largest content a drag makes, in pixels
     this.frame = this.frame.bind(this);
     requestAnimationFrame(this.frame);
@@ -35,9 +50,9 @@ class CurvesDisplay {
     const element = document.createElement('div');
     element.className = 'window';
     element.innerHTML =
-      '<div class="tab"><button class="close" type="button" title="Close"></button>' +
+      '<div class="tab"><button class="close" type="button" title="Close" aria-label="Close"></button>' +
       '<span class="title"></span></div>' +
-      '<div class="content"><canvas class="view"></canvas></div>' +
+      '<div class="content"><canvas class="view" tabindex="0"></canvas></div>' +
       (resizable ? '<div class="corner" title="Resize"></div>' : '');
     const titleElement = element.querySelector('.title');
     const close = element.querySelector('.close');
@@ -50,9 +65,14 @@ class CurvesDisplay {
       canvas.id = 'view';
     }
     titleElement.textContent = title;
-    element.style.left = Math.floor(left) + 'px';
-    element.style.top = Math.floor(top) + 'px';
-    const w = {id, slot, element, content, canvas, width, height, image: null, down: 0};
+    canvas.setAttribute('aria-label', `the view of ${title}`);
+    const w = {
+      id, slot, element, content, canvas, width, height, image: null,
+      left: Math.floor(left), top: Math.floor(top),
+      pointer: null, last: null, clicks: 0, lastDown: null,
+    };
+    element.style.left = w.left + 'px';
+    element.style.top = w.top + 'px';
     w.context = canvas.getContext('2d', {alpha: false});
     this.size(w, width, height);
     this.show(w, width, height);
@@ -61,7 +81,7 @@ class CurvesDisplay {
     this.desktop.appendChild(element);
     this.windows.set(id, w);
 
-    close.addEventListener('click', () => this.call('curves_web_close', id));
+    close.addEventListener('click', () => this.close(w));
     this.listen(w);
     if (corner)
       this.resizable(w, corner);
@@ -75,6 +95,19 @@ class CurvesDisplay {
       return;
     w.element.remove();
     this.windows.delete(id);
+  }
+
+  // The first window shown, while it is there.
+  first() {
+    const [w] = this.windows.values();
+    return w && w.canvas.id === 'view' ? w : null;
+  }
+  // The window whose view `element` is.
+  windowOf(element) {
+    for (const w of this.windows.values())
+      if (w.canvas === element)
+        return w;
+    return null;
   }
 
   // A promise that resolves once every window has nothing waiting, is
@@ -93,9 +126,38 @@ class CurvesDisplay {
   // after a step waits until the step is done.
   step(count) { this.call('curves_web_step', count); }
 
-  // The program has ended: nothing more will be drawn.
+  // What a person does with a window, for the page to do as well: a press
+  // and a release of the primary button at view (x, y), the close box, and
+  // the corner dragged to a content of width x height pixels.
+  press(w, x, y) { this.input(w, 0, x, y, 1, 1); }
+  release(w, x, y) { this.input(w, 1, x, y, 0, 0); }
+  close(w) { this.call('curves_web_close', w.id); }
+  resize(w, width, height) {
+    if (width === w.width && height === w.height)
+      return;
+    this.size(w, width, height);
+    // Bounds are inclusive: a content of 251 pixels ends at 250.
+    this.call('curves_web_resize', w.id, width - 1, height - 1);
+  }
+
+  // Every view at `scale` CSS pixels per pixel, a whole number.
+  setScale(scale) {
+    if (scale === this.scale)
+      return;
+    this.scale = scale;
+    for (const w of this.windows.values()) {
+      this.size(w, w.width, w.height);
+      this.show(w, w.canvas.width, w.canvas.height);
+    }
+  }
+
+  // The program has ended: nothing more will be drawn, and a window it
+  // left behind (when it stopped instead of quitting) goes.
   end() {
     this.ended = true;
+    for (const w of this.windows.values())
+      w.element.remove();
+    this.windows.clear();
     for (const wait of this.idleWaits)
       wait.resolve();
     this.idleWaits = [];
@@ -107,66 +169,112 @@ class CurvesDisplay {
     return this.module['_' + name](...args);
   }
 
-  // The content area and the view's element, in CSS pixels, which are the
-  // view's pixels.
+  // What (0 press, 1 release, 2 move) at view (x, y), with the buttons down
+  // after it.
+  input(w, what, x, y, buttons, clicks) {
+    this.call('curves_web_mouse', w.id, what, x, y, buttons, clicks);
+    if (what !== 2)
+      this.onInput(w, what, x, y);
+  }
+
+  // The window's content: `width` x `height` pixels, at the scale.
   size(w, width, height) {
-    w.content.style.width = width + 'px';
-    w.content.style.height = height + 'px';
+    w.content.style.width = width * this.scale + 'px';
+    w.content.style.height = height * this.scale + 'px';
     w.width = width;
     w.height = height;
+    this.onLayout(w);
   }
+  // The canvas: as many pixels as the frame it shows, at the scale.
   show(w, width, height) {
-    w.canvas.width = width;
-    w.canvas.height = height;
-    w.canvas.style.width = width + 'px';
-    w.canvas.style.height = height + 'px';
+    if (w.canvas.width !== width || w.canvas.height !== height) {
+      w.canvas.width = width;
+      w.canvas.height = height;
+    }
+    w.canvas.style.width = width * this.scale + 'px';
+    w.canvas.style.height = height * this.scale + 'px';
   }
 
-  // Presses and releases on the view, and moves while a button is down,
-  // at the view's coordinates: the pixel under the pointer.  A button held
-  // down keeps the pointer to the view, as a grab does, so a release
-  // outside it still reaches the view.
+  // Presses and releases on the view, and its moves, at the view's
+  // coordinates: the pixel under the mouse, pen or finger.  The pointer
+  // that pressed keeps the view until it comes up, as a grab does, so a
+  // release outside it still reaches the view; other fingers meanwhile are
+  // left alone.  Touching the view makes no click, so no button near it
+  // can take a tap meant for the view (browsers move a tap onto a button
+  // close by).
   listen(w) {
+    const canvas = w.canvas;
     const where = (event) => {
-      const box = w.canvas.getBoundingClientRect();
-      return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+      const box = canvas.getBoundingClientRect();
+      return [Math.floor((event.clientX - box.left) / this.scale),
+              Math.floor((event.clientY - box.top) / this.scale)];
     };
-    const send = (what, event) => {
-      const [x, y] = where(event);
-      this.call('curves_web_mouse', w.id, what, x, y, event.buttons & 7, what === 0 ? Math.max(1, event.detail) : 0);
+    const send = (what, event, clicks = 0) => {
+      w.last = where(event);
+      this.input(w, what, ...w.last, event.buttons & 7, clicks);
     };
-    const move = (event) => send(2, event);
-    const up = (event) => {
+    canvas.addEventListener('pointerdown', (event) => {
+      canvas.focus({preventScroll: true});
+      if (w.pointer !== null)
+        return;
+      w.pointer = event.pointerId;
+      canvas.setPointerCapture(event.pointerId);
+      send(0, event, this.clicks(w, event));
+    });
+    canvas.addEventListener('pointermove', (event) => {
+      if (w.pointer !== null && event.pointerId !== w.pointer)
+        return;
+      // Another button pressed or let go while one is down.
+      if (w.pointer !== null && event.button >= 0 && event.button < 3) {
+        const down = (event.buttons & kButtonBits[event.button]) !== 0;
+        send(down ? 0 : 1, event, down ? 1 : 0);
+        return;
+      }
+      send(2, event);
+    });
+    canvas.addEventListener('pointerup', (event) => {
+      if (event.pointerId !== w.pointer)
+        return;
+      w.pointer = null;
       send(1, event);
-      if (event.buttons === 0) {
-        window.removeEventListener('mousemove', move, true);
-        window.removeEventListener('mouseup', up, true);
-        w.down = 0;
-      }
+    });
+    // The browser took the pointer over, or the view lost it: the button
+    // comes up where it was.
+    const lost = (event) => {
+      if (event.pointerId !== w.pointer)
+        return;
+      w.pointer = null;
+      if (w.last)
+        this.input(w, 1, ...w.last, 0, 0);
     };
-    w.canvas.addEventListener('mousedown', (event) => {
-      event.preventDefault();
-      send(0, event);
-      if (w.down++ === 0) {
-        window.addEventListener('mousemove', move, true);
-        window.addEventListener('mouseup', up, true);
-      }
-    });
-    w.canvas.addEventListener('mousemove', (event) => {
-      if (w.down === 0)
-        send(2, event);
-    });
-    w.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    canvas.addEventListener('pointercancel', lost);
+    canvas.addEventListener('lostpointercapture', lost);
+    canvas.addEventListener('touchstart', (event) => event.preventDefault(), {passive: false});
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   }
 
-  // Dragging the lower right corner draws an outline of the new size; the
-  // window takes that size when the button comes up.
+  clicks(w, event) {
+    const near = w.lastDown && event.timeStamp - w.lastDown.time < kClickTime &&
+                 Math.abs(event.clientX - w.lastDown.x) <= kClickDistance &&
+                 Math.abs(event.clientY - w.lastDown.y) <= kClickDistance;
+    w.clicks = near ? w.clicks + 1 : 1;
+    w.lastDown = {time: event.timeStamp, x: event.clientX, y: event.clientY};
+    return w.clicks;
+  }
+
+  // Dragging the lower right corner, by mouse, pen or finger, draws an
+  // outline of the new size; the window takes that size when the pointer
+  // comes up.
   resizable(w, corner) {
-    corner.addEventListener('mousedown', (event) => {
-      if (event.button !== 0)
+    corner.addEventListener('touchstart', (event) => event.preventDefault(), {passive: false});
+    corner.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0 || w.resizing)
         return;
       event.preventDefault();
-      const startX = event.clientX, startY = event.clientY;
+      w.resizing = new AbortController();
+      const signal = w.resizing.signal;
+      corner.setPointerCapture(event.pointerId);
+      const startX = event.clientX, startY = event.clientY, scale = this.scale;
       const outline = document.createElement('div');
       outline.className = 'outline';
       outline.style.left = w.element.style.left;
@@ -175,25 +283,30 @@ class CurvesDisplay {
       let width = w.width, height = w.height;
       const clamp = (v) => Math.min(this.maxExtent, Math.max(1, Math.round(v)));
       const track = (e) => {
-        width = clamp(w.width + e.clientX - startX);
-        height = clamp(w.height + e.clientY - startY);
-        outline.style.width = width + 'px';
-        outline.style.height = height + 'px';
-      };
-      const done = (e) => {
-        track(e);
-        window.removeEventListener('mousemove', track, true);
-        window.removeEventListener('mouseup', done, true);
-        outline.remove();
-        if (width === w.width && height === w.height)
+        if (e.pointerId !== event.pointerId)
           return;
-        this.size(w, width, height);
-        // Bounds are inclusive: a content of 251 pixels ends at 250.
-        this.call('curves_web_resize', w.id, width - 1, height - 1);
+        width = clamp(w.width + (e.clientX - startX) / scale);
+        height = clamp(w.height + (e.clientY - startY) / scale);
+        outline.style.width = width * scale + 'px';
+        outline.style.height = height * scale + 'px';
+      };
+      const done = (e, apply) => {
+        if (e.pointerId !== event.pointerId)
+          return;
+        if (apply)
+          track(e);
+        w.resizing.abort();
+        w.resizing = null;
+        outline.remove();
+        if (!apply || (width === w.width && height === w.height))
+          return;
+        this.resize(w, width, height);
+        this.onResize(w);
       };
       track(event);
-      window.addEventListener('mousemove', track, true);
-      window.addEventListener('mouseup', done, true);
+      corner.addEventListener('pointermove', track, {signal});
+      corner.addEventListener('pointerup', (e) => done(e, true), {signal});
+      corner.addEventListener('pointercancel', (e) => done(e, false), {signal});
     });
   }
 
@@ -215,8 +328,10 @@ class CurvesDisplay {
       if (Atomics.load(words, at) !== 1)
         continue;
       const width = words[at + 1], height = words[at + 2], pixels = words[at + 3] >>> 0;
-      if (w.canvas.width !== width || w.canvas.height !== height)
+      if (w.canvas.width !== width || w.canvas.height !== height) {
         this.show(w, width, height);
+        this.onLayout(w);
+      }
       if (!w.image || w.image.width !== width || w.image.height !== height)
         w.image = w.context.createImageData(width, height);
       w.image.data.set(new Uint8Array(buffer, pixels, width * height * 4));
