@@ -2,12 +2,16 @@
 
 #include "Memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace kit {
 
@@ -31,19 +35,23 @@ bool PixelOf(double v, int64_t& pixel)
     return true;
 }
 
-// The pixels of a canvas, every one `fill`.  A large canvas is first
-// weighed against the memory the system can still give: granted on credit
+// Buffers from this size on are mapped, aligned to a huge page.
+constexpr size_t kMapFrom = size_t(2) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// The pixels of a canvas, not yet written.  A large canvas is first weighed
+// against the memory the system can still give: granted on credit
 // (overcommitted), it would end the process once its pixels were filled in,
 // with everything drawn so far.  Throws std::bad_alloc instead, which the
 // window reports and survives.
-std::vector<uint32_t> NewPixels(size_t count, uint32_t fill)
+PixelBuffer NewPixels(size_t count)
 {
     constexpr size_t kWeighFrom = size_t(64) << 20;
     const size_t bytes = count * sizeof(uint32_t);
     if (bytes >= kWeighFrom)
         if (const std::optional<uint64_t> can = MemoryThatCanBeHad(); can && bytes > *can)
             throw std::bad_alloc();
-    return std::vector<uint32_t>(count, fill);
+    return PixelBuffer(count);
 }
 
 // Smallest integer not below n / d, for d > 0.
@@ -70,21 +78,80 @@ PixelRect PixelsInside(BRect rect)
     return r;
 }
 
-Canvas::Canvas(int32_t width, int32_t height, uint32_t fill)
-    : width_(width), height_(height), pixels_(NewPixels(size_t(width) * size_t(height), fill))
+PixelBuffer::PixelBuffer(size_t count)
 {
+    if (count == 0)
+        return;
+    if (count > SIZE_MAX / sizeof(uint32_t) - kHugePage)
+        throw std::bad_alloc();
+    const size_t bytes = count * sizeof(uint32_t);
+    if (bytes < kMapFrom) {
+        data_ = new uint32_t[count];
+        return;
+    }
+    // A huge page's worth more than needed, so that the pixels can start on
+    // a huge page's boundary; the ends that are not needed go back.
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* const mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* const begin = static_cast<char*>(mapped);
+    char* const aligned = begin + (kHugePage - reinterpret_cast<uintptr_t>(begin) % kHugePage) % kHugePage;
+    if (aligned > begin)
+        munmap(begin, size_t(aligned - begin));
+    if (const size_t tail = size_t(begin + length + kHugePage - (aligned + length)); tail > 0)
+        munmap(aligned + length, tail);
+    // Only a hint: a kernel without transparent huge pages uses small ones.
+    madvise(aligned, length, MADV_HUGEPAGE);
+    mapping_ = aligned;
+    bytes_ = length;
+    data_ = reinterpret_cast<uint32_t*>(aligned);
 }
 
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+    }
+    return *this;
+}
+
+void PixelBuffer::Free()
+{
+    if (mapping_ != nullptr)
+        munmap(mapping_, bytes_);
+    else
+        delete[] data_;
+    data_ = nullptr;
+    mapping_ = nullptr;
+    bytes_ = 0;
+}
+
+Canvas::Canvas(int32_t width, int32_t height, uint32_t fill)
+    : width_(width), height_(height), pixels_(NewPixels(size_t(width) * size_t(height)))
+{
+    std::fill_n(pixels_.data(), size_t(width) * size_t(height), fill);
+}
+
+// Every pixel is written once: what still fits is copied, the rest of each
+// row and every new row filled.
 void Canvas::Resize(int32_t width, int32_t height, uint32_t fill)
 {
     if (width == width_ && height == height_)
         return;
-    std::vector<uint32_t> pixels = NewPixels(size_t(width) * size_t(height), fill);
+    PixelBuffer pixels = NewPixels(size_t(width) * size_t(height));
     const int32_t keep_w = std::min(width, width_);
     const int32_t keep_h = std::min(height, height_);
-    for (int32_t y = 0; y < keep_h; ++y)
-        std::copy_n(&pixels_[size_t(y) * size_t(width_)], keep_w, &pixels[size_t(y) * size_t(width)]);
-    pixels_.swap(pixels);
+    for (int32_t y = 0; y < keep_h; ++y) {
+        uint32_t* row = &pixels[size_t(y) * size_t(width)];
+        std::copy_n(&pixels_[size_t(y) * size_t(width_)], keep_w, row);
+        std::fill(row + keep_w, row + width, fill);
+    }
+    std::fill(pixels.data() + size_t(keep_h) * size_t(width), pixels.data() + size_t(width) * size_t(height), fill);
+    pixels_ = std::move(pixels);
     width_ = width;
     height_ = height;
 }

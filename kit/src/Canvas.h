@@ -13,7 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 namespace kit {
 
@@ -58,6 +58,34 @@ struct Paint {
     bool Solid() const { return pat == B_SOLID_HIGH || pat == B_SOLID_LOW; }
     uint32_t SolidColour() const { return pat == B_SOLID_HIGH ? high : low; }
     uint32_t At(int64_t x, int64_t y) const { return (pat.data[y & 7] >> (7 - (x & 7))) & 1 ? high : low; }
+};
+
+// The memory of a canvas's pixels, not yet written.  A large one comes
+// straight from the kernel, aligned to and asking for huge pages, so that a
+// canvas of a gigabyte is filled and drawn into with a few hundred page
+// faults and TLB entries instead of a quarter of a million.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit PixelBuffer(size_t count);
+    ~PixelBuffer() { Free(); }
+    PixelBuffer(PixelBuffer&& other) noexcept { *this = std::move(other); }
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    uint32_t* data() { return data_; }
+    const uint32_t* data() const { return data_; }
+    uint32_t& operator[](size_t n) { return data_[n]; }
+    const uint32_t& operator[](size_t n) const { return data_[n]; }
+
+private:
+    void Free();
+
+    uint32_t* data_ = nullptr;
+    size_t bytes_ = 0;  // of a mapping; 0 for memory from new[]
+    void* mapping_ = nullptr;
 };
 
 class Canvas {
@@ -113,7 +141,7 @@ private:
 
     int32_t width_;
     int32_t height_;
-    std::vector<uint32_t> pixels_;
+    PixelBuffer pixels_;
 };
 
 }  // namespace kit

@@ -31,6 +31,9 @@ std::string Edges(BRect r)
     return text;
 }
 
+// What a canvas's new pixels hold, before any view erases them: white.
+constexpr uint32_t kNewPixel = 0xffffffff;
+
 float ClampExtent(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, kit::kMaxExtent); }
 
 // The canvas covers the pixels whose centres lie in (0, 0, width, height).
@@ -224,7 +227,7 @@ void BWindow::Resize(float width, float height)
     kit::WindowShared& shared = SharedWindow();
     const kit::PixelRect before = shared.canvas.Area();
     const BRect old_bounds = bounds_;
-    shared.canvas.Resize(PixelsAlong(width), PixelsAlong(height), 0xffffffff);
+    shared.canvas.Resize(PixelsAlong(width), PixelsAlong(height), kNewPixel);
     bounds_.Set(0.0f, 0.0f, width, height);
     frame_.right = frame_.left + width;
     frame_.bottom = frame_.top + height;
@@ -236,11 +239,14 @@ void BWindow::Resize(float width, float height)
             view->MoveEdges(old_bounds, bounds_);
         else
             view->UpdateClip();
-        // What the window gained is erased to the view's colour.
+        // What the window gained is erased to the view's colour, unless the
+        // canvas has just filled it with that.
         const kit::PixelRect clip = view->ClipRect();
         const kit::Paint paint{kit::PackColour(view->ViewColor()), 0, B_SOLID_HIGH};
-        shared.canvas.Fill(clip & kit::PixelRect{before.right + 1, 0, INT64_MAX, INT64_MAX}, paint);
-        shared.canvas.Fill(clip & kit::PixelRect{0, before.bottom + 1, INT64_MAX, INT64_MAX}, paint);
+        if (paint.high != kNewPixel) {
+            shared.canvas.Fill(clip & kit::PixelRect{before.right + 1, 0, INT64_MAX, INT64_MAX}, paint);
+            shared.canvas.Fill(clip & kit::PixelRect{0, before.bottom + 1, INT64_MAX, INT64_MAX}, paint);
+        }
         if (follows)
             view->FrameResized(view->Bounds().right, view->Bounds().bottom);
     }
