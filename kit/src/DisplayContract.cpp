@@ -93,13 +93,14 @@ bool DisplayedWindow::WaitIdle(Clock::time_point deadline) const { return shared
 bool DisplayedWindow::Changed() const { return shared_->changed.load(std::memory_order_seq_cst); }
 
 bool DisplayedWindow::ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
-                                 bool only_if_changed) const
+                                 bool only_if_changed, int32 first_row) const
 {
     WindowShared& shared = *shared_;
     shared.lock.Lock();
     bool read_it = false;
     if (shared.window != nullptr) {
-        const bool changed = shared.changed.exchange(false, std::memory_order_relaxed);
+        const bool changed = first_row == 0 ? shared.changed.exchange(false, std::memory_order_relaxed)
+                                            : shared.changed.load(std::memory_order_relaxed);
         read_it = changed || !only_if_changed;
         if (read_it)
             read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());

@@ -144,9 +144,13 @@ public:
     // Calls `read` with the window locked and its canvas (0xAARRGGBB, row
     // after row), when `only_if_changed` only if it changed since it was
     // last read; true when `read` was called, false when it was not or the
-    // window has gone.
+    // window has gone.  A display that copies a large canvas may read it a
+    // slice of rows at a time, so that the window goes on drawing between
+    // slices, and then says where each slice starts: only a read from the
+    // first row counts as reading the canvas, so that a change made while
+    // the slices go on is shown the next time.
     bool ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
-                    bool only_if_changed = false) const;
+                    bool only_if_changed = false, int32 first_row = 0) const;
     // Has `wake` called whenever the canvas changes for the first time
     // since the last copy or read of it, busy window or not, so that a
     // display that sleeps until something changes misses no drawing.

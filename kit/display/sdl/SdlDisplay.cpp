@@ -413,30 +413,36 @@ private:
             SDL_Quit();
     }
 
-    // Presents every window that has something to show, once per refresh:
+    // Presents every window that has something to show, once per refresh
+    // and no sooner than its last present allows (SdlWindow::NotBefore()):
     // the milliseconds until the display should look again, or -1 when
     // nothing waits to be shown.
     int PresentDue()
     {
-        const Clock::time_point now = Clock::now();
-        bool presented = false, later = false;
+        Clock::time_point now = Clock::now();
+        bool presented = false;
+        std::optional<Clock::time_point> next;
         for (auto& window : windows_) {
             if (!window->NeedsPresent())
                 continue;
-            if (now >= next_present_) {
+            if (now >= next_present_ && now >= window->NotBefore()) {
                 window->Present();
                 presented = true;
             } else {
-                later = true;
+                const Clock::time_point at = std::max(next_present_, window->NotBefore());
+                next = next ? std::min(*next, at) : at;
             }
         }
-        if (presented)
+        if (presented) {
+            now = Clock::now();
             next_present_ = now + refresh_;
-        // After a present, look again at the next refresh in case the
-        // windows go on drawing.
-        if (!presented && !later)
+            // After a present, look again at the next refresh in case the
+            // windows go on drawing.
+            next = next ? std::min(*next, next_present_) : next_present_;
+        }
+        if (!next)
             return -1;
-        return std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(next_present_ - now).count()));
+        return std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()));
     }
 
     bool AnyNeedsPresent() const

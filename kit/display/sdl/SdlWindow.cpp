@@ -158,17 +158,20 @@ void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<Input>* upd
     series_.clear();
 }
 
-void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height)
+void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height, int32 first, int32 last)
 {
     // Nothing past the largest canvas is painted, so that a window stretched
-    // beyond it costs no more memory than the canvas does.
+    // beyond it costs no more memory than the canvas does.  The canvas's
+    // last row paints the rest of the surface below it too.
     const int rows = std::min(surface->h, kMaxCanvas * scale_);
     const int columns = std::min(surface->w, kMaxCanvas * scale_);
+    const int from_y = first * scale_;
+    const int to_y = last + 1 >= height ? rows : std::min(rows, (last + 1) * scale_);
     const bool direct = LikeTheCanvas(surface->format);
     const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
     if (SDL_MUSTLOCK(surface))
         SDL_LockSurface(surface);
-    for (int y = 0; y < rows; ++y) {
+    for (int y = from_y; y < to_y; ++y) {
         auto* row = reinterpret_cast<Uint8*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
         const int cy = y / scale_;
         const uint32_t* from = cy < height ? pixels + size_t(cy) * size_t(width) : nullptr;
@@ -199,8 +202,14 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
         SDL_UnlockSurface(surface);
 }
 
+// The canvas goes into the surface a slice of rows at a time, each with the
+// window locked, so that the window goes on drawing between slices however
+// large the canvas.  What the copying held the window up for sets how soon
+// the next present may come: a large canvas is shown less often, never the
+// window slowed by more than kHeldShare.
 void SdlWindow::Present()
 {
+    const Clock::time_point start = Clock::now();
     SDL_Surface* surface = SDL_GetWindowSurface(native_);
     if (surface == nullptr)
         return;
@@ -209,9 +218,26 @@ void SdlWindow::Present()
     surface_ = surface;
     surface_width_ = surface->w;
     surface_height_ = surface->h;
-    const bool painted = window_.ReadCanvas([&](const uint32_t* pixels, int32 width,
-                                                int32 height) { Paint(surface, pixels, width, height); },
-                                            !(fresh || repaint_));
+    bool painted = false;
+    Clock::duration held{};
+    int32 height = 1;
+    for (int32 first = 0; first < height;) {
+        int32 rows = 1;
+        const Clock::time_point before = Clock::now();
+        const bool read = window_.ReadCanvas(
+            [&](const uint32_t* pixels, int32 width, int32 h) {
+                height = h;
+                rows = std::max<int32>(1, kSlicePixels / std::max<int32>(1, width));
+                if (first < h)
+                    Paint(surface, pixels, width, h, first, std::min(h, first + rows) - 1);
+            },
+            first == 0 && !(fresh || repaint_), first);
+        held += Clock::now() - before;
+        if (!read)
+            break;
+        painted = true;
+        first += rows;
+    }
     repaint_ = false;
     const SDL_Rect shown{0, 0, std::min(surface->w, kMaxCanvas * scale_), std::min(surface->h, kMaxCanvas * scale_)};
     if (painted) {
@@ -227,6 +253,7 @@ void SdlWindow::Present()
             SDL_UpdateWindowSurfaceRects(native_, rects.data(), int(rects.size()));
     }
     to_show_.clear();
+    not_before_ = start + std::chrono::duration_cast<Clock::duration>(held * (1 / kHeldShare));
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,18 +63,29 @@ public:
     // The native window needs its content again, none of it lost.
     void ShowAgain() { to_show_.push_back({0, 0, 1 << 16, 1 << 16}); }
 
+    using Clock = std::chrono::steady_clock;
+
     // Whether there is something to show: a changed canvas, a new surface,
     // or exposed parts of the window.
     bool NeedsPresent() const { return repaint_ || !to_show_.empty() || window_.Changed(); }
     // Copies the canvas into the surface if it changed (all of the surface
     // when it is new) and shows what needs showing.
     void Present();
+    // The earliest the next present may come, so that copying the canvas
+    // holds the window's thread up for at most kHeldShare of its time.
+    Clock::time_point NotBefore() const { return not_before_; }
+
+    // A slice of the canvas copied with the window locked: about a
+    // megabyte, a fraction of a millisecond.
+    static constexpr int32 kSlicePixels = 1 << 18;
+    static constexpr double kHeldShare = 0.05;
 
 private:
     SdlWindow(const DisplayedWindow& window, int scale);
-    // Copies a canvas into the surface, each pixel a square of scale x
-    // scale units; what the canvas does not cover is white, as a new view.
-    void Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height);
+    // Copies rows `first` to `last` of a canvas into the surface, each
+    // pixel a square of scale x scale units; what the canvas does not cover
+    // is white, as a new view.
+    void Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height, int32 first, int32 last);
 
     DisplayedWindow window_;
     SDL_Window* native_ = nullptr;
@@ -84,7 +96,8 @@ private:
     SDL_Surface* surface_ = nullptr;  // the window's, as last painted
     int surface_width_ = 0;
     int surface_height_ = 0;
-    bool repaint_ = true;            // the surface needs all of the canvas
+    bool repaint_ = true;  // the surface needs all of the canvas
+    Clock::time_point not_before_{};
     std::vector<SDL_Rect> to_show_;  // exposed rectangles to show again
     bool first_series_ = true;       // the exposures of the first map
     std::vector<SDL_Rect> series_;   // the rectangles of the series so far
