@@ -50,9 +50,14 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};curves;programs;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# dpkg-shlibdeps names the libraries the programs link (libsdl2, libpng,
-# libc, libstdc++) with the versions they need.
+# dpkg-shlibdeps names the libraries the programs link (libpng, libc,
+# libstdc++) with the versions they need; debian/control adds what they load
+# when they run (SDL, which the real screen opens).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+curves_control_field("Package: curves" Depends depends)
+string(REGEX REPLACE "\\$\\{[^}]*\\}(, *)?" "" depends "${depends}")
+string(REGEX REPLACE "[ \n]+" " " depends "${depends}")
+string(STRIP "${depends}" CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Checked when CPack runs, so that a tree configured without CURVES_PACKAGE,

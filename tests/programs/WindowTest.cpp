@@ -61,6 +61,22 @@ TEST_P(WindowTest, AQuitRequestFromAnotherProgramEndsTheRunLikeTheCloseBox)
     }
 }
 
+// A program on the headless display never loads SDL, nor the libraries SDL
+// brings: the kit loads SDL only when the real screen opens.  The dynamic
+// loader says what it loads.
+TEST_P(WindowTest, OnTheHeadlessDisplayNoSdlIsLoaded)
+{
+    const Program program = GetParam();
+    Launch launch;
+    launch.env = {{"LD_DEBUG", "libs"}};
+    launch.limit = kWatchdog * TimeScale();
+    const Exit run = RunScript(program.name, "wait idle\n", launch);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    ASSERT_NE(run.err.find("calling init:"), std::string::npos) << "the loader said nothing:\n" << run.err;
+    EXPECT_EQ(run.err.find("libSDL2"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("libX11"), std::string::npos) << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, WindowTest,
                          testing::Values(Program{"curve-sweep", "Vell"}, Program{"curve-dots", "Vell 2"},
                                          Program{"curve-lines", "Vell 2.1"}),

@@ -21,6 +21,7 @@
 // from SDL until the window has room, and SDL's own queue fills and merges
 // in the meantime.
 #include "SdlDisplay.h"
+#include "SdlLibrary.h"
 
 #include "../../src/DisplayContract.h"
 #include "SdlClass.h"
@@ -302,7 +303,7 @@ private:
             return;
         SDL_Event event{};
         event.type = wake_event_;
-        SDL_PushEvent(&event);
+        Sdl().SDL_PushEvent(&event);
     }
 
     // The display thread: the next event, waiting at most `timeout`
@@ -311,18 +312,18 @@ private:
     // nothing to read means no event is waiting.
     bool NextEvent(SDL_Event* event, int timeout)
     {
-        if (SDL_PollEvent(event))
+        if (Sdl().SDL_PollEvent(event))
             return true;
         const int x_fd = windows_.empty() ? -1 : X11ConnectionOf(windows_.front()->Native());
         if (x_fd < 0 || wake_fd_ < 0)
-            return SDL_WaitEventTimeout(event, timeout < 0 ? 50 : timeout) != 0;
+            return Sdl().SDL_WaitEventTimeout(event, timeout < 0 ? 50 : timeout) != 0;
         pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         if (poll(fds, 2, timeout) > 0 && fds[1].revents) {
             uint64_t count;
             [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
             wake_pending_.store(false);
         }
-        return SDL_PollEvent(event);
+        return Sdl().SDL_PollEvent(event);
     }
 
     // A window's thread, when it draws for the first time since the display
@@ -369,7 +370,7 @@ private:
             int taken = 0;
             do
                 Translate(event);
-            while (++taken < 1024 && held_.empty() && SDL_PollEvent(&event));
+            while (++taken < 1024 && held_.empty() && Sdl().SDL_PollEvent(&event));
         }
         TearDown();
     }
@@ -380,18 +381,18 @@ private:
     {
         if (!InitVideo(drivers, error))
             return false;
-        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* driver = Sdl().SDL_GetCurrentVideoDriver();
         if (driver && std::strcmp(driver, "x11") == 0) {
             x11_ = true;
             CatchX11Errors();
             // The kit draws every pixel; a GL renderer would only copy them,
             // at the cost of a GL context and its threads.  Other drivers
             // have no framebuffer of their own and keep SDL's default.
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        SDL_StopTextInput();
-        wake_event_ = SDL_RegisterEvents(1);
+        Sdl().SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        Sdl().SDL_StopTextInput();
+        wake_event_ = Sdl().SDL_RegisterEvents(1);
         icon_ = LoadProgramIcon();
         refresh_ = RefreshPeriod();
         next_present_ = Clock::now();
@@ -408,9 +409,9 @@ private:
         }
         windows_.clear();
         if (icon_)
-            SDL_FreeSurface(icon_);
+            Sdl().SDL_FreeSurface(icon_);
         if (!X11Failed())
-            SDL_Quit();
+            Sdl().SDL_Quit();
     }
 
     // Presents every window that has something to show, once per refresh
@@ -455,28 +456,28 @@ private:
         // The kit keeps the process's signals, never quits on its own when
         // a window closes, and is a desktop program, not a game: the screen
         // saver stays on and the compositor stays in charge.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        Sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        Sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         // A click that activates a window is a click like any other.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        Sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (IsSet("WAYLAND_DISPLAY"))
             QuietWayland();
         if (drivers.empty()) {
-            if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            if (Sdl().SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
-            *error = std::string("SDL cannot start its video: ") + SDL_GetError();
+            *error = std::string("SDL cannot start its video: ") + Sdl().SDL_GetError();
             return false;
         }
         std::string reasons;
         for (const std::string& driver : drivers) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-            if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            if (Sdl().SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
             const bool x11 = driver == "x11";
             const char* where = std::getenv(x11 ? "DISPLAY" : "WAYLAND_DISPLAY");
-            std::string reason = SDL_GetError();
+            std::string reason = Sdl().SDL_GetError();
             if (const std::string wayland = LastWaylandMessage(); !x11 && !wayland.empty())
                 reason += ": " + wayland;
             reasons += (reasons.empty() ? "" : "; ") + reason + " (" + (x11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") +
@@ -492,7 +493,7 @@ private:
     {
         SDL_DisplayMode mode;
         int hz = 60;
-        if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
+        if (Sdl().SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
             hz = mode.refresh_rate;
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
     }
@@ -750,7 +751,7 @@ std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
     NameWindowClass();
-    if (!ReadScale(&scale, error) || !ChooseDrivers(&drivers, error) ||
+    if (!ReadScale(&scale, error) || !ChooseDrivers(&drivers, error) || !LoadSdl(error) ||
         !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
         *error += " (set CURVES_DISPLAY=headless to run without a screen)";
         return nullptr;

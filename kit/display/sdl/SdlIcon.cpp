@@ -1,5 +1,7 @@
 #include "SdlIcon.h"
 
+#include "SdlLibrary.h"
+
 #include <png.h>
 #include <unistd.h>
 
@@ -54,14 +56,14 @@ SDL_Surface* LoadProgramIcon()
         png_image_free(&image);
         return nullptr;
     }
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32,
-                                                       SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon = Sdl().SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32,
+                                                             SDL_PIXELFORMAT_RGBA32);
     if (icon == nullptr) {
         png_image_free(&image);
         return nullptr;
     }
     if (!png_image_finish_read(&image, nullptr, icon->pixels, icon->pitch, nullptr)) {
-        SDL_FreeSurface(icon);
+        Sdl().SDL_FreeSurface(icon);
         return nullptr;
     }
     return icon;

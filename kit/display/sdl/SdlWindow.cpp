@@ -1,5 +1,6 @@
 #include "SdlWindow.h"
 
+#include "SdlLibrary.h"
 #include "SdlX11.h"
 
 #include <algorithm>
@@ -32,8 +33,8 @@ int ScreenCoordinate(float v, int scale)
 int FittingScale(SDL_Window* window, int width, int height, int scale)
 {
     SDL_Rect usable;
-    const int screen = SDL_GetWindowDisplayIndex(window);
-    if (screen < 0 || SDL_GetDisplayUsableBounds(screen, &usable) != 0)
+    const int screen = Sdl().SDL_GetWindowDisplayIndex(window);
+    if (screen < 0 || Sdl().SDL_GetDisplayUsableBounds(screen, &usable) != 0)
         return scale;
     while (scale > 1 && (width * scale > usable.w || height * scale > usable.h))
         --scale;
@@ -47,13 +48,13 @@ int FittingScale(SDL_Window* window, int width, int height, int scale)
 int AutoScale(SDL_Window* window, int width, int height)
 {
     int ww = 0, wh = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    Sdl().SDL_GetWindowSize(window, &ww, &wh);
+    Sdl().SDL_GetWindowSizeInPixels(window, &pw, &ph);
     if (pw > ww)
         return 1;
-    const int screen = SDL_GetWindowDisplayIndex(window);
+    const int screen = Sdl().SDL_GetWindowDisplayIndex(window);
     float dpi = 0.0f;
-    if (screen < 0 || SDL_GetDisplayDPI(screen, &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f))
+    if (screen < 0 || Sdl().SDL_GetDisplayDPI(screen, &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f))
         return 1;
     const int scale = std::clamp(int(std::ceil(double(dpi) / 96.0 - 0.5)), 1, kMaxAutoScale);
     return FittingScale(window, width, height, scale);
@@ -73,7 +74,7 @@ SdlWindow::SdlWindow(const DisplayedWindow& window, int scale) : window_(window)
 SdlWindow::~SdlWindow()
 {
     if (native_)
-        SDL_DestroyWindow(native_);
+        Sdl().SDL_DestroyWindow(native_);
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const Placement& placement, int forced_scale,
@@ -87,32 +88,32 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (placement.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
-    w->native_ = SDL_CreateWindow(placement.title.c_str(), ScreenCoordinate(placement.frame.left, first_scale),
-                                  ScreenCoordinate(placement.frame.top, first_scale), width * first_scale,
-                                  height * first_scale, flags);
+    w->native_ = Sdl().SDL_CreateWindow(placement.title.c_str(), ScreenCoordinate(placement.frame.left, first_scale),
+                                        ScreenCoordinate(placement.frame.top, first_scale), width * first_scale,
+                                        height * first_scale, flags);
     if (w->native_ == nullptr) {
-        *error = std::string("cannot create a window: ") + SDL_GetError();
+        *error = std::string("cannot create a window: ") + Sdl().SDL_GetError();
         return nullptr;
     }
     const int scale = forced_scale > 0 ? FittingScale(w->native_, width, height, forced_scale)
                                        : AutoScale(w->native_, width, height);
     if (scale != first_scale) {
         w->scale_ = scale;
-        SDL_SetWindowSize(w->native_, width * scale, height * scale);
-        SDL_SetWindowPosition(w->native_, ScreenCoordinate(placement.frame.left, scale),
-                              ScreenCoordinate(placement.frame.top, scale));
+        Sdl().SDL_SetWindowSize(w->native_, width * scale, height * scale);
+        Sdl().SDL_SetWindowPosition(w->native_, ScreenCoordinate(placement.frame.left, scale),
+                                    ScreenCoordinate(placement.frame.top, scale));
     }
     // A canvas holds at most kMaxCanvas pixels along each side; a window
     // manager that keeps to the hints makes the window no larger.
-    SDL_SetWindowMaximumSize(w->native_, kMaxCanvas * w->scale_, kMaxCanvas * w->scale_);
+    Sdl().SDL_SetWindowMaximumSize(w->native_, kMaxCanvas * w->scale_, kMaxCanvas * w->scale_);
     if (icon)
-        SDL_SetWindowIcon(w->native_, icon);
+        Sdl().SDL_SetWindowIcon(w->native_, icon);
     PlaceContentAt(w->native_, ScreenCoordinate(placement.frame.left, w->scale_),
                    ScreenCoordinate(placement.frame.top, w->scale_));
     KeepContentOnResize(w->native_);
-    w->id_ = SDL_GetWindowID(w->native_);
+    w->id_ = Sdl().SDL_GetWindowID(w->native_);
     w->x11_window_ = X11WindowOf(w->native_);
-    SDL_ShowWindow(w->native_);
+    Sdl().SDL_ShowWindow(w->native_);
     return w;
 }
 
@@ -131,7 +132,7 @@ Input SdlWindow::SizeChanged(int width, int height)
     // largest canvas, whose surface SDL can still hold.
     const int most = kMaxCanvas * scale_;
     if (width > most || height > most)
-        SDL_SetWindowSize(native_, std::min(width, most), std::min(height, most));
+        Sdl().SDL_SetWindowSize(native_, std::min(width, most), std::min(height, most));
     // Bounds are inclusive: a content of 300 pixels has a right edge of 299.
     return Input::Resize(float(std::clamp(width / scale_, 1, kMaxCanvas) - 1),
                          float(std::clamp(height / scale_, 1, kMaxCanvas) - 1));
@@ -168,9 +169,9 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
     const int from_y = first * scale_;
     const int to_y = last + 1 >= height ? rows : std::min(rows, (last + 1) * scale_);
     const bool direct = LikeTheCanvas(surface->format);
-    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+    const Uint32 white = Sdl().SDL_MapRGB(surface->format, 255, 255, 255);
     if (SDL_MUSTLOCK(surface))
-        SDL_LockSurface(surface);
+        Sdl().SDL_LockSurface(surface);
     for (int y = from_y; y < to_y; ++y) {
         auto* row = reinterpret_cast<Uint8*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
         const int cy = y / scale_;
@@ -192,14 +193,14 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
                 reinterpret_cast<Uint32*>(row)[x] = pixel | 0xff000000u;
             } else {
                 const Uint32 mapped = pixel == kWhite ? white
-                                                      : SDL_MapRGB(surface->format, Uint8(pixel >> 16),
-                                                                   Uint8(pixel >> 8), Uint8(pixel));
+                                                      : Sdl().SDL_MapRGB(surface->format, Uint8(pixel >> 16),
+                                                                         Uint8(pixel >> 8), Uint8(pixel));
                 std::memcpy(row + size_t(x) * surface->format->BytesPerPixel, &mapped, surface->format->BytesPerPixel);
             }
         }
     }
     if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
+        Sdl().SDL_UnlockSurface(surface);
 }
 
 // The canvas goes into the surface a slice of rows at a time, each with the
@@ -210,7 +211,7 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
 void SdlWindow::Present()
 {
     const Clock::time_point start = Clock::now();
-    SDL_Surface* surface = SDL_GetWindowSurface(native_);
+    SDL_Surface* surface = Sdl().SDL_GetWindowSurface(native_);
     if (surface == nullptr)
         return;
     // A surface made anew (after a resize) holds nothing yet.
@@ -241,16 +242,16 @@ void SdlWindow::Present()
     repaint_ = false;
     const SDL_Rect shown{0, 0, std::min(surface->w, kMaxCanvas * scale_), std::min(surface->h, kMaxCanvas * scale_)};
     if (painted) {
-        SDL_UpdateWindowSurfaceRects(native_, &shown, 1);
+        Sdl().SDL_UpdateWindowSurfaceRects(native_, &shown, 1);
     } else if (!to_show_.empty()) {
         std::vector<SDL_Rect> rects;
         for (const SDL_Rect& r : to_show_) {
             SDL_Rect inside;
-            if (SDL_IntersectRect(&r, &shown, &inside))
+            if (Sdl().SDL_IntersectRect(&r, &shown, &inside))
                 rects.push_back(inside);
         }
         if (!rects.empty())
-            SDL_UpdateWindowSurfaceRects(native_, rects.data(), int(rects.size()));
+            Sdl().SDL_UpdateWindowSurfaceRects(native_, rects.data(), int(rects.size()));
     }
     to_show_.clear();
     not_before_ = start + std::chrono::duration_cast<Clock::duration>(held * (1 / kHeldShare));

@@ -1,5 +1,7 @@
 #include "SdlX11.h"
 
+#include "SdlLibrary.h"
+
 #include "../../src/DisplayContract.h"
 
 #include <SDL_syswm.h>
@@ -67,7 +69,7 @@ bool X11Of(SDL_Window* window, ::Display** display, ::Window* x_window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!Sdl().SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     *display = info.info.x11.display;
     *x_window = info.info.x11.window;
