@@ -15,6 +15,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace curves {
 
@@ -85,8 +90,14 @@ struct Arithmetic {
     // Truncation toward zero into a signed 64-bit integer.  A value that is
     // not a number or whose truncation does not fit gives -2^63.  The cast
     // truncates whatever rounding mode is in force and leaves the mode alone.
+    // On x86-64 a double is one instruction, whose answer for those values
+    // is -2^63 already.
     static std::int64_t Truncate(W q)
     {
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<W, double>)
+            return _mm_cvttsd_si64(_mm_set_sd(q));
+#endif
         constexpr W kTwo63 = W(9223372036854775808.0);
         if (q > -kTwo63 - W(1) && q < kTwo63)
             return static_cast<std::int64_t>(q);
