@@ -77,7 +77,7 @@ public:
         const size_t size = size_.load(std::memory_order_relaxed);
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalUncommon(what, sender);
-        ring_[(head_ + size) & mask_] = Entry{what};
+        ring_[(head_ + size) & mask_] = Entry::Plain(what);
         size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
     }
@@ -179,6 +179,9 @@ private:
         Kind kind : 8 = Kind::kProgram;
 
         bool Plain() const { return (std::bit_cast<uint64_t>(*this) >> 32) == 0; }
+        // A program's message with only a code, made as one 8-byte value
+        // so that it is written by one store.
+        static Entry Plain(uint32 what) { return std::bit_cast<Entry>(uint64_t{what}); }
     };
     static_assert(sizeof(Entry) == 8);
 
