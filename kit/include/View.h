@@ -62,13 +62,15 @@ private:
 
     // The pixels of the window's canvas that the view may draw on: inclusive
     // edges, and the same as doubles for the one-pixel path (left, top,
-    // right + 1, bottom + 1).
+    // right + 1, bottom + 1), with the view's origin in the window as the
+    // one-pixel path adds it.
     struct Clip {
         int64 left = 0;
         int64 top = 0;
         int64 right = -1;
         int64 bottom = -1;
         double solid[4] = {0, 0, 0, 0};
+        double origin[2] = {0, 0};
     };
 
     [[gnu::noinline]] void StrokeEllipseUncommon(BPoint center, float xRadius, float yRadius, pattern p);

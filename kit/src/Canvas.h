@@ -35,13 +35,7 @@ PixelRect PixelsInside(BRect rect);
 
 inline uint32_t PackColour(rgb_color c)
 {
-    // Read as one little-endian word, rgb_color is 0xAABBGGRR: swapping the
-    // bytes gives 0xRRGGBBAA, and turning that right by a byte 0xAARRGGBB.
-    // A caller that builds the colour in a register then builds it once.
-    if constexpr (std::endian::native == std::endian::little)
-        return std::rotr(__builtin_bswap32(std::bit_cast<uint32_t>(c)), 8);
-    else
-        return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
+    return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | uint32_t(c.blue);
 }
 
 inline rgb_color UnpackColour(uint32_t pixel)

@@ -52,6 +52,8 @@ void BView::UpdateClip()
     clip_.right = clip.right;
     clip_.bottom = clip.bottom;
     kit::Canvas::SolidClip(clip, clip_.solid);
+    clip_.origin[0] = double(frame_.left);
+    clip_.origin[1] = double(frame_.top);
 }
 
 void BView::MarkCanvasChanged() const { shared_->MarkChanged(); }
@@ -68,8 +70,8 @@ void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p
         StrokeEllipseUncommon(center, xRadius, yRadius, p);
         return;
     }
-    shared->canvas.SolidPoint(double(center.x) + double(frame_.left), double(center.y) + double(frame_.top),
-                              clip_.solid, high_pixel_);
+    shared->canvas.SolidPoint(double(center.x) + clip_.origin[0], double(center.y) + clip_.origin[1], clip_.solid,
+                              high_pixel_);
     MarkCanvasChanged();
 }
 

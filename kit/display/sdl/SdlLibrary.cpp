@@ -24,9 +24,9 @@ bool Load(std::string* error)
         return false;
     }
     std::string missing;
-#define CURVES_SDL_FIND(name)                                                    \
+#define CURVES_SDL_FIND(name)                                                      \
     library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
-    if (library.name == nullptr && missing.empty())                              \
+    if (library.name == nullptr && missing.empty())                                \
         missing = #name;
     CURVES_SDL_FUNCTIONS(CURVES_SDL_FIND)
     CURVES_SDL_FIND(SDL_GetWindowWMInfo)

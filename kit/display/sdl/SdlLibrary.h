@@ -13,39 +13,39 @@
 struct SDL_SysWMinfo;
 
 // The SDL functions the display calls.
-#define CURVES_SDL_FUNCTIONS(F) \
+#define CURVES_SDL_FUNCTIONS(F)       \
     F(SDL_CreateRGBSurfaceWithFormat) \
-    F(SDL_CreateWindow) \
-    F(SDL_DestroyWindow) \
-    F(SDL_EventState) \
-    F(SDL_FreeSurface) \
-    F(SDL_GetCurrentDisplayMode) \
-    F(SDL_GetCurrentVideoDriver) \
-    F(SDL_GetDisplayDPI) \
-    F(SDL_GetDisplayUsableBounds) \
-    F(SDL_GetError) \
-    F(SDL_GetWindowDisplayIndex) \
-    F(SDL_GetWindowID) \
-    F(SDL_GetWindowSize) \
-    F(SDL_GetWindowSizeInPixels) \
-    F(SDL_GetWindowSurface) \
-    F(SDL_Init) \
-    F(SDL_IntersectRect) \
-    F(SDL_LockSurface) \
-    F(SDL_MapRGB) \
-    F(SDL_PollEvent) \
-    F(SDL_PushEvent) \
-    F(SDL_Quit) \
-    F(SDL_RegisterEvents) \
-    F(SDL_SetHint) \
-    F(SDL_SetWindowIcon) \
-    F(SDL_SetWindowMaximumSize) \
-    F(SDL_SetWindowPosition) \
-    F(SDL_SetWindowSize) \
-    F(SDL_ShowWindow) \
-    F(SDL_StopTextInput) \
-    F(SDL_UnlockSurface) \
-    F(SDL_UpdateWindowSurfaceRects) \
+    F(SDL_CreateWindow)               \
+    F(SDL_DestroyWindow)              \
+    F(SDL_EventState)                 \
+    F(SDL_FreeSurface)                \
+    F(SDL_GetCurrentDisplayMode)      \
+    F(SDL_GetCurrentVideoDriver)      \
+    F(SDL_GetDisplayDPI)              \
+    F(SDL_GetDisplayUsableBounds)     \
+    F(SDL_GetError)                   \
+    F(SDL_GetWindowDisplayIndex)      \
+    F(SDL_GetWindowID)                \
+    F(SDL_GetWindowSize)              \
+    F(SDL_GetWindowSizeInPixels)      \
+    F(SDL_GetWindowSurface)           \
+    F(SDL_Init)                       \
+    F(SDL_IntersectRect)              \
+    F(SDL_LockSurface)                \
+    F(SDL_MapRGB)                     \
+    F(SDL_PollEvent)                  \
+    F(SDL_PushEvent)                  \
+    F(SDL_Quit)                       \
+    F(SDL_RegisterEvents)             \
+    F(SDL_SetHint)                    \
+    F(SDL_SetWindowIcon)              \
+    F(SDL_SetWindowMaximumSize)       \
+    F(SDL_SetWindowPosition)          \
+    F(SDL_SetWindowSize)              \
+    F(SDL_ShowWindow)                 \
+    F(SDL_StopTextInput)              \
+    F(SDL_UnlockSurface)              \
+    F(SDL_UpdateWindowSurfaceRects)   \
     F(SDL_WaitEventTimeout)
 
 namespace kit {
