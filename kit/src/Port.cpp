@@ -86,6 +86,7 @@ void Port::TookInput()
 
 status_t Port::PostLocalUncommon(uint32 what, Sender sender)
 {
+    Settle();
     TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
@@ -100,6 +101,7 @@ status_t Port::PostLocalUncommon(uint32 what, Sender sender)
 
 status_t Port::PostLocal(const BMessage& message, Sender sender)
 {
+    Settle();
     TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
@@ -141,6 +143,7 @@ void Port::Drain()
 
 bool Port::NextUncommon(BMessage& out, Clock::time_point* wake)
 {
+    Settle();
     for (;;) {
         TakeInRemote();
         if (attention_.Paced()) {
@@ -308,6 +311,7 @@ Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
 
 void Port::Wait(Clock::time_point deadline)
 {
+    Settle();
     std::unique_lock lock(mutex_);
     while (!attention_.RemotePosts() && !closed_) {
         sleeping_ = true;

@@ -60,6 +60,9 @@ public:
 
     // Input messages a window's queue holds before a display has to wait.
     static constexpr uint32 kInputCapacity = 1024;
+    // The most messages posting threads may still count after the looper
+    // has taken them.
+    static constexpr size_t kMostUnsettled = 64;
     // The least time a paced looper sleeps for.
     static constexpr Clock::duration kLeastSleep = std::chrono::milliseconds(4);
 
@@ -74,11 +77,16 @@ public:
         // way, so that this path calls nothing and needs no stack frame.
         // Below fast_limit_ the ring has a free entry and the capacity has
         // room for one more program message.
-        const size_t size = size_.load(std::memory_order_relaxed);
+        const size_t size = RingSize();
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalUncommon(what, sender);
         ring_[(head_ + size) & mask_] = Entry::Plain(what);
-        size_.store(size + 1, std::memory_order_relaxed);
+        // A message taken and one posted back, as each step of an animation
+        // does, leave the count where it was: nothing is stored.
+        if (unsettled_ > 0)
+            --unsettled_;
+        else
+            size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
     }
     status_t PostLocal(const BMessage& message, Sender sender);
@@ -103,7 +111,7 @@ public:
     // way.
     bool NextOfRing(BMessage& out, Clock::time_point* wake)
     {
-        const size_t size = size_.load(std::memory_order_relaxed);
+        const size_t size = RingSize();
         if (size == 0) {
             *wake = Clock::time_point::max();
             return false;
@@ -112,7 +120,11 @@ public:
         if (!entry.Plain()) [[unlikely]]
             return NextUncommon(out, wake);
         head_ = (head_ + 1) & mask_;
-        size_.store(size - 1, std::memory_order_relaxed);
+        // Counted off size_ by the next post or the next long way, or once
+        // a few have been taken without a post, so that posting threads
+        // never count many messages that are gone.
+        if (++unsettled_ >= kMostUnsettled) [[unlikely]]
+            Settle();
         out.what = entry.what;
         out.MakeEmpty();
         return true;
@@ -193,6 +205,17 @@ private:
     };
 
     bool RemotePending() const { return attention_.RemotePosts(); }
+    // The entries in the ring, which size_ counts once settled.
+    size_t RingSize() const { return size_.load(std::memory_order_relaxed) - unsettled_; }
+    // Counts the messages NextOfRing() took off size_.  Everything but the
+    // two inline paths settles first.
+    void Settle()
+    {
+        if (unsettled_ > 0) {
+            size_.store(size_.load(std::memory_order_relaxed) - unsettled_, std::memory_order_relaxed);
+            unsettled_ = 0;
+        }
+    }
     // Program messages waiting in both queues; posting threads read the
     // counts unlocked, so the sum may lag by the posts in flight.
     bool HasRoom() const
@@ -266,7 +289,11 @@ private:
     size_t mask_;        // the ring's length less one
     size_t fast_limit_;  // see UpdateFastLimit()
     size_t head_ = 0;
+    // The ring's entries and the messages NextOfRing() took that it still
+    // counts; posting threads read size_, which therefore may count a few
+    // messages that are gone, never fewer than there are.
     std::atomic<size_t> size_{0};
+    size_t unsettled_ = 0;
     std::atomic<size_t> system_{0};  // the system messages among size_
     std::vector<BMessage> pool_;
     std::vector<uint32> free_slots_;
