@@ -7,13 +7,13 @@
 # Threads: every object is compiled with -pthread, and each program's main
 # runs on a worker (PROXY_TO_PTHREAD), as does every looper, so nothing of
 # the kit blocks the browser's thread.  The curve arithmetic keeps the
-# exactness options of cmake/Exact.cmake, here at the link too.
+# exactness options of cmake/Exact.cmake, at the compile and at the link.
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 # WebAssembly has no floating-point exceptions to trap, so -ftrapping-math
 # (cmake/Exact.cmake) changes nothing here and says so.
 add_compile_options(-pthread -Wno-unsupported-floating-point-opt)
-add_link_options(-pthread -ffp-contract=off -fno-fast-math)
+add_link_options(-pthread)
 
 # As in the native build, link-time optimisation lets the animations' hooks
 # inline the kit's drawing and posting calls.  Full LTO, not the thin LTO of
