@@ -1,5 +1,5 @@
-# The web build, included by the top CMakeLists.txt when Emscripten's
-# toolchain compiles (the `web` preset; `make web-build`).  The kit, the
+# The web build (the `web` preset; `make web-build`), included by the top
+# CMakeLists.txt when Emscripten's toolchain compiles.  The kit, the
 # geometry, the shell and the three programs are compiled unchanged to
 # WebAssembly with threads; the kit's one display here is the browser
 # (kit/display/web), and web/ puts the pages around the programs.
