@@ -257,7 +257,7 @@ fresh-check:
 # whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS (all the C++) with the
 # compile commands of the PRESET's build.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
-TIDY_DIRS ?= geometry kit shell sweep dots lines tools tests bench
+TIDY_DIRS ?= geometry png kit shell sweep dots lines tools tests bench
 empty :=
 space := $(empty) $(empty)
 TIDY_PATHS = ^$(realpath .)/($(subst $(space),|,$(strip $(TIDY_DIRS))))/

@@ -23,6 +23,7 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 add_subdirectory(geometry)
+add_subdirectory(png)
 add_subdirectory(kit)
 include(cmake/KitPackage.cmake)
 add_subdirectory(tools)

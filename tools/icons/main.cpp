@@ -9,7 +9,7 @@
 // Every failure is one line on stderr.
 #include "Figure.h"
 #include "IconSpec.h"
-#include "Png.h"
+#include "PngWriter.h"
 #include "Raster.h"
 #include "Shapes.h"
 #include "Svg.h"
@@ -92,8 +92,14 @@ int main(int argc, char** argv)
     if (!png) {
         bytes = DrawSvg(*icon, shapes);
     } else {
+        // 8-bit RGBA, with no chunk that changes from run to run.
+        const Pixels pixels = DrawRaster(shapes, size);
+        const curves::png::Format format{
+            .width = uint32_t(pixels.size), .height = uint32_t(pixels.size), .alpha = true, .srgb = false};
+        curves::png::RgbaRows rows(pixels.rgba.data(), uint32_t(pixels.size));
+        curves::png::StringOutput output(&bytes);
         std::string error;
-        if (!EncodePng(DrawRaster(shapes, size), &bytes, &error)) {
+        if (!curves::png::WritePng(format, rows, output, &error)) {
             std::fprintf(stderr, "curves-icon: %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }
