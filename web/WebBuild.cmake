@@ -1,6 +1,6 @@
 # The web build (the `web` preset; `make web-build`), included by the top
 # CMakeLists.txt when Emscripten's toolchain compiles.  The kit, the
-# geometry, the shell and the three programs are compiled unchanged to
+# geometry, the shell and the programs are compiled unchanged to
 # WebAssembly with threads; the kit's one display here is the browser
 # (kit/display/web), and web/ puts the pages around the programs.
 #
@@ -33,7 +33,5 @@ include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 add_subdirectory(geometry)
 add_subdirectory(kit)
 add_subdirectory(shell)
-add_subdirectory(sweep)
-add_subdirectory(dots)
-add_subdirectory(lines)
+curves_add_programs()
 add_subdirectory(web)
