@@ -9,7 +9,8 @@
 #   curves_add_programs()           adds each program's folder, which must
 #                                   add the executable NAME
 #
-# The web pages (web/CMakeLists.txt) read the variables themselves.
+# The web pages (web/CMakeLists.txt) and the icons (tools/icons) read the
+# variables themselves.
 
 set(curves_program_texts TITLE SUMMARY HOWTO)
 set(curves_program_fields FOLDER ${curves_program_texts} ICON ICON_PRESS ICON_RELEASE ICON_UNTIL ICON_SPACING DEMO)
