@@ -31,6 +31,7 @@ add_subdirectory(tools/icons)
 add_subdirectory(shell)
 curves_add_programs()
 add_subdirectory(desktop)
+curves_write_program_files()
 
 option(CURVES_TESTS "Build the tests" ON)
 if(CURVES_TESTS)

@@ -8,6 +8,13 @@
 #   curves_check_programs()         the Makefile reads the same names
 #   curves_add_programs()           adds each program's folder, which must
 #                                   add the executable NAME
+#   curves_write_program_files()    the files for what reads no CMake, from
+#                                   cmake/programs.sh.in and
+#                                   cmake/ProgramFacts.h.in: programs.sh beside
+#                                   bin/, which tools/run.sh and
+#                                   tools/gallery.sh source, and
+#                                   ProgramFacts.h for the tests, through the
+#                                   target curves_program_facts
 #
 # The web pages (web/CMakeLists.txt) and the icons (tools/icons) read the
 # variables themselves.
@@ -93,4 +100,26 @@ function(curves_add_programs)
       message(FATAL_ERROR "${folder}/CMakeLists.txt adds no executable ${program} (cmake/Programs.cmake)")
     endif()
   endforeach()
+endfunction()
+
+function(curves_write_program_files)
+  # Built as strings, not lists: the shell's ";;" would split a list.
+  set(CURVES_SH_NAMES "${CURVES_PROGRAMS}")
+  list(JOIN CURVES_SH_NAMES " " CURVES_SH_NAMES)
+  set(CURVES_SH_TITLES "")
+  set(CURVES_SH_DEMOS "")
+  set(CURVES_CXX_ROWS "")
+  foreach(program IN LISTS CURVES_PROGRAMS)
+    set(title "${CURVES_PROGRAM_${program}_TITLE}")
+    set(demo "${CURVES_PROGRAM_${program}_DEMO}")
+    list(JOIN demo "' '" demo)
+    string(APPEND CURVES_SH_TITLES "    ${program}) echo '${title}' ;;\n")
+    string(APPEND CURVES_SH_DEMOS "    ${program}) printf '%s\\n' '${demo}' ;;\n")
+    string(APPEND CURVES_CXX_ROWS "    ProgramFacts{\"${program}\", \"${title}\"},\n")
+  endforeach()
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/programs.sh.in ${PROJECT_BINARY_DIR}/programs.sh @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ProgramFacts.h.in
+                 ${PROJECT_BINARY_DIR}/program-facts/ProgramFacts.h @ONLY)
+  add_library(curves_program_facts INTERFACE)
+  target_include_directories(curves_program_facts INTERFACE ${PROJECT_BINARY_DIR}/program-facts)
 endfunction()
