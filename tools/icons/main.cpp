@@ -29,8 +29,11 @@ constexpr int kMostSize = 512;
 int Usage(const std::string& message)
 {
     std::string programs;
-    for (const curves::icons::Icon& icon : curves::icons::kIcons)
-        programs += (programs.empty() ? "" : "|") + std::string(icon.program);
+    for (const curves::icons::Icon& icon : curves::icons::kIcons) {
+        if (!programs.empty())
+            programs += '|';
+        programs += icon.program;
+    }
     std::fprintf(stderr, "curves-icon: %s\nusage: curves-icon %s FILE.svg|FILE.png [SIZE]\n", message.c_str(),
                  programs.c_str());
     return 2;
