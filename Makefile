@@ -58,7 +58,9 @@ WEB_DEPS := emscripten node-acorn chromium $(NODE_DEPS)
 
 PRESET ?= default
 BUILD  := build/$(PRESET)
-PROGRAMS := curve-sweep curve-dots curve-lines
+# The programs, as cmake/Programs.cmake names them, one curves_program( a
+# line (the configure step checks that this reading agrees with CMake's).
+PROGRAMS := $(shell sed -n 's/^curves_program(\([^ )]*\).*/\1/p' cmake/Programs.cmake)
 
 # Touched each time ensure-deps installs something, so that the next build
 # configures again and finds what is new (valgrind, the benchmark peers).
@@ -100,9 +102,9 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
-# Only the three programs and the tools their build runs, quietly: compiler
-# warnings and errors still show, once the build ends.  PROGRAM=curve-dots (or curve-lines,
-# curve-sweep) picks the program to open.
+# Only the programs and the tools their build runs, quietly: compiler
+# warnings and errors still show, once the build ends.  PROGRAM picks the
+# program to open (tools/run.sh; the first of PROGRAMS when it is unset).
 run: deps
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	@echo "curves: building $(PROGRAMS) in $(BUILD)"
@@ -257,7 +259,7 @@ fresh-check:
 # whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS (all the C++) with the
 # compile commands of the PRESET's build.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
-TIDY_DIRS ?= geometry kit shell sweep dots lines tools tests bench
+TIDY_DIRS ?= geometry png kit shell sweep dots lines tools tests bench
 empty :=
 space := $(empty) $(empty)
 TIDY_PATHS = ^$(realpath .)/($(subst $(space),|,$(strip $(TIDY_DIRS))))/

@@ -16,7 +16,8 @@
 #                                       same pixels and the same list (77: no
 #                                       ImageMagick to compare with)
 #
-# BIN holds curve-sweep, curve-dots and curve-lines.  The screenshot is taken
+# BIN holds the programs, and BIN/../programs.sh, which the build writes from
+# cmake/Programs.cmake, their names and titles.  The screenshot is taken
 # on a private Xvfb with the openbox window manager: xdotool presses and
 # releases in the window, and ImageMagick's import takes the window with its
 # frame once the figure is complete; its view must hold the same pixels as
@@ -36,6 +37,12 @@ if [ $# -ne 2 ] && { $check || [ $# -ne 4 ]; }; then
   exit 2
 fi
 bin=$(cd "$1" && pwd)
+facts=$(dirname "$bin")/programs.sh
+if [ ! -f "$facts" ]; then
+  echo "gallery: $facts is missing: configure the build first" >&2
+  exit 1
+fi
+. "$facts"
 docs=$2
 site=${3:-}
 modules=${4:-}
@@ -51,8 +58,6 @@ curve-dots;press 75.5 50.25
 curve-lines;press 3 2;release 3 2
 curve-lines;press 5 4;release 4 5
 curve-lines;press 1 1;release 149 149'
-
-. "$(dirname "$0")/titles.sh"
 
 what() {
   case $1 in
@@ -71,7 +76,7 @@ if $check && ! command -v compare >/dev/null 2>&1; then
   echo "gallery: SKIP: compare (ImageMagick) is not installed" >&2
   exit 77
 fi
-for program in curve-sweep curve-dots curve-lines; do
+for program in $programs; do
   if [ ! -x "$bin/$program" ]; then
     echo "gallery: $bin/$program is missing; build first" >&2
     exit 1
@@ -114,7 +119,7 @@ $failed && exit 1
   echo "Figures of the three programs as the headless display draws them, one"
   echo "pixel per view unit. \`make gallery\` draws them again from the input"
   echo "under each image (\`tools/gallery.sh\` holds the list)."
-  for program in curve-sweep curve-dots curve-lines; do
+  for program in $programs; do
     echo
     echo "## $program (\"$(title "$program")\")"
     echo

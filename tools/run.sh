@@ -4,9 +4,11 @@
 #
 #   tools/run.sh BIN [PROGRAM]
 #
-# BIN holds curve-sweep, curve-dots and curve-lines.  PROGRAM is the one to
-# open (curve-sweep when left out).  The demo draws PROGRAM's figure, or one
-# figure of each program when PROGRAM is left out, into BIN/../demo/.
+# BIN holds the programs, and BIN/../programs.sh, which the build writes
+# from cmake/Programs.cmake, their names, titles and demo figures.  PROGRAM
+# is the one to open (the first of them when left out).  The demo draws
+# PROGRAM's figure, or one figure of each program when PROGRAM is left out,
+# into BIN/../demo/.
 #
 # The demo runs when CURVES_DISPLAY is headless, when neither DISPLAY nor
 # WAYLAND_DISPLAY is set, and when the program cannot open the display they
@@ -20,26 +22,41 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
 fi
 bin=$1
 program=${2:-}
-case $program in
-  "" | curve-sweep | curve-dots | curve-lines) ;;
-  *)
-    echo "curves: PROGRAM must be curve-sweep, curve-dots or curve-lines, not \"$program\"" >&2
-    exit 2
-    ;;
-esac
+facts=$(dirname "$bin")/programs.sh
+if [ ! -f "$facts" ]; then
+  echo "curves: $facts is missing: configure the build first" >&2
+  exit 2
+fi
+. "$facts"
 demo=$(dirname "$bin")/demo
 
-. "$(dirname "$0")/titles.sh"
+# The words after $1 as a sentence lists them, with $1 before the last:
+# "a, b or c".  The names of programs.sh are words, without blanks.
+sentence() {
+  last=$1
+  shift
+  said=$1
+  shift
+  while [ $# -gt 1 ]; do
+    said="$said, $1"
+    shift
+  done
+  [ $# -eq 0 ] || said="$said $last $1"
+  echo "$said"
+}
+
+first=${programs%% *}
+known=false
+for p in $programs; do
+  [ "$p" != "$program" ] || known=true
+done
+if [ -n "$program" ] && ! $known; then
+  echo "curves: PROGRAM must be $(sentence or $programs), not \"$program\"" >&2
+  exit 2
+fi
 
 draw() {
-  case $1 in
-    curve-sweep) set -- "$1" "press 37 80" "wait idle" ;;
-    curve-dots) set -- "$1" "press 30 40" "wait idle 600" ;;
-    curve-lines) set -- "$1" "press 30 40" "release 75 75" "wait idle 600" ;;
-  esac
-  p=$1
-  shift
-  printf '%s\n' "$@" "snapshot $demo/$p.png" close | CURVES_DISPLAY=headless "$bin/$p"
+  { demo "$1"; printf '%s\n' "snapshot $demo/$1.png" close; } | CURVES_DISPLAY=headless "$bin/$1"
 }
 
 # $1: why there is no window.
@@ -51,10 +68,12 @@ headless_demo() {
     echo "curves: the figure is in $demo/$program.png."
   else
     echo "curves: $1; each program draws one figure on the headless display instead."
-    for p in curve-sweep curve-dots curve-lines; do
+    pictures=""
+    for p in $programs; do
       draw "$p"
+      pictures="${pictures:+$pictures, }$p.png"
     done
-    echo "curves: the figures are in $demo/: curve-sweep.png, curve-dots.png, curve-lines.png."
+    echo "curves: the figures are in $demo/: $pictures."
   fi
   echo "curves: headless runs take a script of presses and snapshots; see README.md."
 }
@@ -67,7 +86,7 @@ case ${CURVES_DISPLAY:-} in
   "" | sdl) ;;
   *)
     # The program names the values it takes.
-    exec "$bin/${program:-curve-sweep}"
+    exec "$bin/${program:-$first}"
     ;;
 esac
 
@@ -76,9 +95,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-open=${program:-curve-sweep}
+open=${program:-$first}
 hint=""
-[ -n "$program" ] || hint="; make run PROGRAM=curve-dots or PROGRAM=curve-lines opens the others"
+if [ -z "$program" ]; then
+  others=""
+  for p in $programs; do
+    [ "$p" = "$first" ] || others="$others PROGRAM=$p"
+  done
+  [ -z "$others" ] || hint="; make run $(sentence or $others) opens the others"
+fi
 echo "curves: starting $open (window \"$(title "$open")\"): press in the window to draw, close it to quit$hint."
 err=$(mktemp "${TMPDIR:-/tmp}/curves-run.XXXXXX")
 trap 'cat "$err" >&2; rm -f "$err"' EXIT

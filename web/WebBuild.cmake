@@ -1,19 +1,19 @@
-# The web build, included by the top CMakeLists.txt when Emscripten's
-# toolchain compiles (the `web` preset; `make web-build`).  The kit, the
-# geometry, the shell and the three programs are compiled unchanged to
+# The web build (the `web` preset; `make web-build`), included by the top
+# CMakeLists.txt when Emscripten's toolchain compiles.  The kit, the
+# geometry, the shell and the programs are compiled unchanged to
 # WebAssembly with threads; the kit's one display here is the browser
 # (kit/display/web), and web/ puts the pages around the programs.
 #
 # Threads: every object is compiled with -pthread, and each program's main
 # runs on a worker (PROXY_TO_PTHREAD), as does every looper, so nothing of
 # the kit blocks the browser's thread.  The curve arithmetic keeps the
-# exactness options of cmake/Exact.cmake, here at the link too.
+# exactness options of cmake/Exact.cmake, at the compile and at the link.
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 # WebAssembly has no floating-point exceptions to trap, so -ftrapping-math
 # (cmake/Exact.cmake) changes nothing here and says so.
 add_compile_options(-pthread -Wno-unsupported-floating-point-opt)
-add_link_options(-pthread -ffp-contract=off -fno-fast-math)
+add_link_options(-pthread)
 
 # As in the native build, link-time optimisation lets the animations' hooks
 # inline the kit's drawing and posting calls.  Full LTO, not the thin LTO of
@@ -33,7 +33,5 @@ include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 add_subdirectory(geometry)
 add_subdirectory(kit)
 add_subdirectory(shell)
-add_subdirectory(sweep)
-add_subdirectory(dots)
-add_subdirectory(lines)
+curves_add_programs()
 add_subdirectory(web)

@@ -4,6 +4,7 @@
 // as librsvg renders the SVG.
 #include "Headless.h"
 #include "Png.h"
+#include "ProgramFacts.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace curves::test;
 
 const fs::path kBin = BinDir();
-const std::vector<std::string> kPrograms = {"curve-sweep", "curve-dots", "curve-lines"};
+const std::vector<std::string> kPrograms(curves::kProgramNames.begin(), curves::kProgramNames.end());
 
 using Picture = PngImage;
 

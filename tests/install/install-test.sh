@@ -553,6 +553,8 @@ run-script)
   for p in $programs; do
     ln -s "$bin/$p" "$work/bin/$p"
   done
+  # The facts the build writes beside bin/, which run.sh reads.
+  ln -s "$(dirname "$bin")/programs.sh" "$work/programs.sh"
   display=$(free_display)
   # One case a line: the environment, PROGRAM, the pattern of the one line
   # that must say why there is no window, and the figures drawn.

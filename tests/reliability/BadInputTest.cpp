@@ -4,6 +4,7 @@
 // the kit's own codes from another program are just messages.  The
 // resource tool refuses special files without touching them.
 #include "Headless.h"
+#include "ProgramFacts.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ std::vector<std::tuple<ScriptError, const char*, bool>> Cases()
 {
     std::vector<std::tuple<ScriptError, const char*, bool>> cases;
     for (const ScriptError& e : kErrors)
-        for (const char* program : {"curve-sweep", "curve-dots", "curve-lines"})
+        for (const char* program : kProgramNames)
             for (bool busy : {false, true})
                 if (busy || !e.busy_only)
                     cases.emplace_back(e, program, busy);
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Reliability, ScriptErrorTest, testing::ValuesIn(Cases()
 // answering: the window still answers `info` and closes normally after.
 TEST(ForeignPosts, KitCodesAreJustMessages)
 {
-    for (const char* program : {"curve-sweep", "curve-dots", "curve-lines"}) {
+    for (const char* program : kProgramNames) {
         for (const char* code : {"_KQT", "_MDN", "_MUP", "_MMV", "_WRS", "_UPD"}) {
             SCOPED_TRACE(std::string(program) + " given post " + code);
             const ScratchDir scratch;

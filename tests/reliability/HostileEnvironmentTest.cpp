@@ -5,6 +5,7 @@
 // whole or as it was.
 #include "Headless.h"
 #include "Png.h"
+#include "ProgramFacts.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,6 @@ namespace {
 using namespace curves::test;
 
 namespace fs = std::filesystem;
-
-const char* const kPrograms[] = {"curve-sweep", "curve-dots", "curve-lines"};
 
 bool Sanitized() { return TimeScale() > 1; }
 
@@ -74,7 +73,7 @@ std::pair<int, int> PngSize(const fs::path& path)
 TEST(InputFlood, AMillionInputsNeedNoMoreMemoryThanAFew)
 {
     const int count = Sanitized() ? 100'000 : 1'000'000;
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         SCOPED_TRACE(program);
         std::string script = "resize 2000 2000\n";
         for (int n = 0; n < 1000; ++n)
@@ -106,7 +105,7 @@ struct StreamCase {
 // fail with one line and status 2, not with a signal or in silence.
 TEST(StandardStreams, ClosedFullOrCutEndTheRunClearly)
 {
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         SCOPED_TRACE(program);
         const ScratchDir scratch;
         {
@@ -370,7 +369,7 @@ TEST(Memory, ATightAddressSpaceEndsTheRunWithOneLine)
     const ScratchDir scratch;
     const std::string script = "record\nresize 2000 2000\nexpose 0 0 2000 2000\nwait idle\nsnapshot " +
                                (scratch / "shot.png").string() + "\nresize 16383 16383\nwait idle\ninfo\ndigest\n";
-    for (const char* program : kPrograms)
+    for (const char* program : kProgramNames)
         for (int mib = 16; mib <= 96; mib += 4) {
             SCOPED_TRACE(std::string(program) + " under ulimit -v " + std::to_string(mib * 1024));
             Launch launch;
@@ -469,7 +468,7 @@ TEST(Memory, ACanvasLargerThanTheMemoryThatCanBeHadIsRefused)
     const MemoryGroup group(256u << 20);
     if (!group.Why().empty())
         GTEST_SKIP() << group.Why();
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         SCOPED_TRACE(program);
         Launch launch;
         launch.shell_first = group.Join();

@@ -136,9 +136,9 @@ function programCase(program) {
 }
 
 const cases = {
-  'curve-sweep': programCase('curve-sweep'),
-  'curve-dots': programCase('curve-dots'),
-  'curve-lines': programCase('curve-lines'),
+  // A case for each program of cmake/Programs.cmake, which ctest runs
+  // (tests/web/CMakeLists.txt): one without its figure above fails.
+  ...Object.fromEntries(Object.keys(figures).map((program) => [program, programCase(program)])),
 
   // A second press while a figure of curve-dots is under way: the speed
   // control holds the figure after a first press, the step button lets 2000

@@ -11,7 +11,7 @@ constexpr float H = kViewExtent;
 
 // curve-sweep: samples from 0 on, the step after each one, integer
 // frequencies from the truncated press.
-std::vector<Sample> Sweep(const IconSpec& icon)
+std::vector<Sample> Sweep(const Icon& icon)
 {
     const std::int32_t px = TruncateToInt32(icon.press.x);
     const std::int32_t py = TruncateToInt32(icon.press.y);
@@ -29,7 +29,7 @@ std::vector<Sample> Sweep(const IconSpec& icon)
 // The animations: the step comes before each sample, so the first one is
 // at 0.01; the frequencies are the press (and release) as delivered.
 template <class Draw>
-std::vector<Sample> Animate(const IconSpec& icon, Draw draw)
+std::vector<Sample> Animate(const Icon& icon, Draw draw)
 {
     const float end = std::min(icon.until, kFigureLimit);
     std::vector<Sample> samples;
@@ -40,7 +40,7 @@ std::vector<Sample> Animate(const IconSpec& icon, Draw draw)
 
 }  // namespace
 
-std::vector<Sample> EvaluateFigure(const IconSpec& icon)
+std::vector<Sample> EvaluateFigure(const Icon& icon)
 {
     const Point k = icon.press;
     const Point r = icon.release;

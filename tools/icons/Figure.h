@@ -1,7 +1,7 @@
 // The samples of an icon's figure, in the order the program draws them.
 #pragma once
 
-#include "IconSpec.h"
+#include "Icon.h"
 
 #include <vector>
 
@@ -15,6 +15,6 @@ struct Sample {
 
 // Runs the program's figure for the icon's press in a view of kViewExtent
 // on each side, from the first sample up to (not including) `until`.
-std::vector<Sample> EvaluateFigure(const IconSpec& icon);
+std::vector<Sample> EvaluateFigure(const Icon& icon);
 
 }  // namespace curves::icons

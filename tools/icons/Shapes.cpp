@@ -27,7 +27,7 @@ bool SameBand(Colour a, Colour b)
     return (a.red >> 5) == (b.red >> 5) && (a.green >> 5) == (b.green >> 5) && (a.blue >> 5) == (b.blue >> 5);
 }
 
-void ChooseRuns(std::vector<Mark>& marks, const IconSpec& icon, const std::vector<Sample>& samples)
+void ChooseRuns(std::vector<Mark>& marks, const Icon& icon, const std::vector<Sample>& samples)
 {
     std::size_t i = 0;
     while (i < samples.size()) {
@@ -51,7 +51,7 @@ void ChooseRuns(std::vector<Mark>& marks, const IconSpec& icon, const std::vecto
 
 // Dots and lines: a sample is kept when its start lies at least the spacing
 // from the last kept one.
-void ChooseSpaced(std::vector<Mark>& marks, const IconSpec& icon, const std::vector<Sample>& samples, bool line)
+void ChooseSpaced(std::vector<Mark>& marks, const Icon& icon, const std::vector<Sample>& samples, bool line)
 {
     const Sample* kept = nullptr;
     for (const Sample& s : samples) {
@@ -67,7 +67,7 @@ void ChooseSpaced(std::vector<Mark>& marks, const IconSpec& icon, const std::vec
 
 }  // namespace
 
-Shapes ChooseShapes(const IconSpec& icon, const std::vector<Sample>& samples)
+Shapes ChooseShapes(const Icon& icon, const std::vector<Sample>& samples)
 {
     Shapes shapes{};
     shapes.origin = -kMargin;

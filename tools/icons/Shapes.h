@@ -40,6 +40,6 @@ struct Shapes {
 
 // The view as a tile, and on it the samples thinned to at least
 // `icon.spacing` apart, in the program's order and colours.
-Shapes ChooseShapes(const IconSpec& icon, const std::vector<Sample>& samples);
+Shapes ChooseShapes(const Icon& icon, const std::vector<Sample>& samples);
 
 }  // namespace curves::icons

@@ -66,7 +66,7 @@ void DrawLines(std::string& out, const Shapes& shapes)
 
 }  // namespace
 
-std::string DrawSvg(const IconSpec& icon, const Shapes& shapes)
+std::string DrawSvg(const Icon& icon, const Shapes& shapes)
 {
     const std::string origin = Number(shapes.origin);
     const std::string extent = Number(shapes.extent);

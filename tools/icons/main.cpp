@@ -4,12 +4,12 @@
 //   curves-icon PROGRAM FILE.png [SIZE]  the same picture as SIZE x SIZE
 //                                        RGBA pixels (default 64)
 //
-// PROGRAM is curve-sweep, curve-dots or curve-lines.  Exit status 0 on
+// PROGRAM is one of the programs of cmake/Programs.cmake.  Exit status 0 on
 // success, 1 when FILE cannot be written, 2 for a malformed command line.
 // Every failure is one line on stderr.
 #include "Figure.h"
-#include "IconSpec.h"
-#include "Png.h"
+#include "Icons.h"
+#include "PngWriter.h"
 #include "Raster.h"
 #include "Shapes.h"
 #include "Svg.h"
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,10 +28,23 @@ constexpr int kMostSize = 512;
 
 int Usage(const std::string& message)
 {
-    std::fprintf(stderr,
-                 "curves-icon: %s\nusage: curves-icon curve-sweep|curve-dots|curve-lines FILE.svg|FILE.png [SIZE]\n",
-                 message.c_str());
+    std::string programs;
+    for (const curves::icons::Icon& icon : curves::icons::kIcons) {
+        if (!programs.empty())
+            programs += '|';
+        programs += icon.program;
+    }
+    std::fprintf(stderr, "curves-icon: %s\nusage: curves-icon %s FILE.svg|FILE.png [SIZE]\n", message.c_str(),
+                 programs.c_str());
     return 2;
+}
+
+const curves::icons::Icon* FindIcon(std::string_view program)
+{
+    for (const curves::icons::Icon& icon : curves::icons::kIcons)
+        if (icon.program == program)
+            return &icon;
+    return nullptr;
 }
 
 bool EndsWith(const std::string& s, const std::string& end)
@@ -73,7 +87,7 @@ int main(int argc, char** argv)
     using namespace curves::icons;
     if (argc != 3 && argc != 4)
         return Usage("expected a program, a file and perhaps a size, got " + std::to_string(argc - 1) + " arguments");
-    const IconSpec* icon = FindIcon(argv[1]);
+    const Icon* icon = FindIcon(argv[1]);
     if (icon == nullptr)
         return Usage(std::string("no icon for \"") + argv[1] + "\"");
     const std::string path = argv[2];
@@ -92,8 +106,14 @@ int main(int argc, char** argv)
     if (!png) {
         bytes = DrawSvg(*icon, shapes);
     } else {
+        // 8-bit RGBA, with no chunk that changes from run to run.
+        const Pixels pixels = DrawRaster(shapes, size);
+        const curves::png::Format format{
+            .width = uint32_t(pixels.size), .height = uint32_t(pixels.size), .alpha = true, .srgb = false};
+        curves::png::RgbaRows rows(pixels.rgba.data(), uint32_t(pixels.size));
+        curves::png::StringOutput output(&bytes);
         std::string error;
-        if (!EncodePng(DrawRaster(shapes, size), &bytes, &error)) {
+        if (!curves::png::WritePng(format, rows, output, &error)) {
             std::fprintf(stderr, "curves-icon: %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }

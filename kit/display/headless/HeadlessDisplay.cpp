@@ -9,7 +9,7 @@
 
 #include "../../src/DisplayContract.h"
 #include "OutputFile.h"
-#include "Png.h"
+#include "PngWriter.h"
 #include "RemoveOnSignal.h"
 #include "Script.h"
 
@@ -284,7 +284,14 @@ private:
             std::string why;
             bool encoded = false;
             if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
-                    encoded = WritePng(file.Stream(), width, height, pixels, &why);
+                    // The canvas holds sRGB colours; the chunk says so, as
+                    // every snapshot has said it, so that a viewer shows
+                    // them unchanged.
+                    const curves::png::Format format{
+                        .width = uint32_t(width), .height = uint32_t(height), .alpha = false, .srgb = true};
+                    curves::png::ArgbRows rows(pixels, uint32_t(width));
+                    curves::png::FileOutput output(file.Stream());
+                    encoded = curves::png::WritePng(format, rows, output, &why);
                 }))
                 return Closed(error);
             if (!encoded) {
