@@ -68,6 +68,10 @@ public:
     Plan Make(int scale);
 
 private:
+    // The script being written, with one function per command
+    // (Generator.cpp).
+    struct Writer;
+
     std::uint64_t Below(std::uint64_t n) { return rng_() % n; }
     bool Chance(int percent) { return Below(100) < std::uint64_t(percent); }
     std::string Coordinate(float* value);
