@@ -109,6 +109,16 @@ struct Generator::Writer {
     bool recording = false;
     // An animation may be running: a `wait idle` would wait for its end.
     bool busy = false;
+    // The pace: a step or a rate above 0 is in effect, so program messages
+    // may be held.  A `wait idle` then waits for every one of them, which a
+    // hold never lets go of and a low rate lets go of in hours.
+    bool paced = false;
+    // Program messages may be waiting: something was posted since the last
+    // `wait idle`.
+    bool posted = false;
+    // A pace has held program messages back since the last `wait idle`:
+    // once the pace lets them go, input posted after them may come first.
+    bool held = false;
 
     bool Sweep() const { return plan.program == Program::kSweep; }
     std::string& Script() { return plan.script; }
@@ -127,6 +137,9 @@ struct Generator::Writer {
     void DigestOrRecord();
     void Snapshot();
     void Info();
+    void Step();
+    void Rate();
+    void PaceAmongPostsAndInput();
     void Finish();
 
     // The commands a script is made of, each picked with its weight out of
@@ -136,17 +149,18 @@ struct Generator::Writer {
         void (Writer::*write)();
     };
     static constexpr Command kCommands[] = {
-        {30, &Writer::PressReleaseOrClick},  // press X Y, release X Y, click X Y
-        {10, &Writer::Move},                 // move X Y
-        {10, &Writer::Resize},               // resize W H
-        {7, &Writer::Expose},                // expose L T R B
-        {15, &Writer::Post},                 // post CODE, once or in a burst
-        {10, &Writer::Wait},                 // wait MS
-        {4, &Writer::WaitIdle},              // wait idle S
-        {7, &Writer::DigestOrRecord},        // digest, or record before the first
-        {2, &Writer::Record},                // record
-        {2, &Writer::Snapshot},              // snapshot FILE
-        {3, &Writer::Info},                  // info FILE
+        {30, &Writer::PressReleaseOrClick},     // press X Y, release X Y, click X Y
+        {10, &Writer::Move},                    // move X Y
+        {10, &Writer::Resize},                  // resize W H
+        {7, &Writer::Expose},                   // expose L T R B
+        {15, &Writer::Post},                    // post CODE, once or in a burst
+        {10, &Writer::Wait},                    // wait MS
+        {4, &Writer::WaitIdle},                 // wait idle S
+        {7, &Writer::DigestOrRecord},           // digest, or record before the first
+        {2, &Writer::Record},                   // record
+        {2, &Writer::Snapshot},                 // snapshot FILE
+        {3, &Writer::Info},                     // info FILE
+        {14, &Writer::PaceAmongPostsAndInput},  // step N, rate N, post CODE, press X Y ...
     };
 
     // One command, picked by its weight.
@@ -179,8 +193,10 @@ InputEvent Generator::Writer::Input(bool press, float x, float y)
     if (press && Sweep())
         ++plan.sweeps;
     // curve-dots starts a figure on a press, curve-lines on a release.
-    if (plan.program == Program::kDots ? press : plan.program == Program::kLines && !press)
+    if (plan.program == Program::kDots ? press : plan.program == Program::kLines && !press) {
         busy = true;
+        held = held || paced;
+    }
     return e;
 }
 
@@ -272,6 +288,8 @@ void Generator::Writer::Post()
     plan.faults[count > 1 ? "post burst" : "post " + (named ? code : "of another code")] += 1;
     if (code == "ROUN" && !Sweep())
         busy = true;
+    posted = true;
+    held = held || paced;
 }
 
 void Generator::Writer::Wait()
@@ -282,11 +300,15 @@ void Generator::Writer::Wait()
 }
 
 // Only a sweep, or an animation that has not started, gets idle soon; a
-// running figure would take seconds.
+// running figure would take seconds.  Under a pace, only a window that has
+// been posted nothing does: what is held waits for its turn.
 void Generator::Writer::WaitIdle()
 {
-    if (Sweep() || !busy)
+    if ((Sweep() || !busy) && !(paced && posted)) {
         Script() += idle;
+        posted = false;
+        held = false;
+    }
 }
 
 void Generator::Writer::DigestOrRecord()
@@ -305,11 +327,93 @@ void Generator::Writer::Snapshot()
 
 void Generator::Writer::Info() { Script() += "info @/info.txt\n"; }
 
+// `step N` holds program messages and lets N of them through; the script
+// waits until they are handled or nothing is left to let through, never for
+// messages that are not there.  That wait is a minute in any build, so while
+// an animation runs N stays at a few thousand, which any build takes in
+// seconds (a line in a window 16383 wide is thousands of pixels).
+void Generator::Writer::Step()
+{
+    const std::uint64_t r = draw.Below(100);
+    std::uint64_t n;
+    if (r < 20)
+        n = 0;
+    else if (r < 75)
+        n = 1 + draw.Below(50);
+    else if (r < 92 || busy)
+        n = 51 + draw.Below(5000);
+    else
+        n = 1'000'000'000;
+    Script() += "step " + std::to_string(n) + "\n";
+    ++plan.faults[n == 0 ? "step 0" : n < 1'000'000'000 ? "step N" : "step 1000000000"];
+    paced = true;
+    held = held || posted || busy;
+}
+
+// From no limit (0, which also ends a hold) to a rate whose first message
+// is due in years; decimals too.
+void Generator::Writer::Rate()
+{
+    const std::uint64_t r = draw.Below(100);
+    std::string text;
+    if (r < 40) {
+        text = "0";
+    } else if (r < 50) {
+        static const char* const kSlow[] = {"1e-10", "3e-8", "0.03", "0.5"};
+        text = kSlow[draw.Below(std::size(kSlow))];
+    } else if (r < 75) {
+        text = std::to_string(1 + draw.Below(5000));
+    } else if (r < 85) {
+        text = Text("%.2f", double(draw.Below(100'000)) / 100.0);
+    } else {
+        static const char* const kFast[] = {"100000", "1e6", "1e7", "16777216"};
+        text = kFast[draw.Below(std::size(kFast))];
+    }
+    Script() += "rate " + text + "\n";
+    paced = ValueOf(text) > 0;
+    ++plan.faults[paced ? "rate N" : "rate 0"];
+    held = held || (paced && (posted || busy));
+}
+
+// Changes of pace in quick succession with posts and input, so that a
+// change takes its turn among messages that reach the window together.  It
+// starts with a step, which returns once the window sleeps, so what follows
+// comes to a sleeping window in one batch: a change of pace (often
+// `rate 0`, which ends the hold), posts, input, and a step that may ask for
+// more messages than are left.  Each part but the first is there more often
+// than not, so that every shape of the mix comes up.
+void Generator::Writer::PaceAmongPostsAndInput()
+{
+    Step();
+    if (draw.Chance(80)) {
+        if (draw.Chance(75))
+            Rate();
+        else
+            Step();
+    }
+    const int posts = int(draw.Below(3));
+    for (int k = 0; k < posts; ++k)
+        Post();
+    if (draw.Chance(70))
+        PressReleaseOrClick();
+    if (draw.Chance(80)) {
+        if (draw.Chance(75))
+            Step();
+        else
+            Rate();
+    }
+}
+
 // One last figure, left to finish so that its digest can be checked exactly.
 void Generator::Writer::Finish()
 {
     if (!recording)
         Record();
+    // The figure runs at full speed.
+    if (paced) {
+        Script() += "rate 0\n";
+        paced = false;
+    }
     // A line costs its length in pixels: ten million of them across a
     // window thousands wide take minutes, not seconds.
     if (plan.program == Program::kLines && (width > 400 || height > 400)) {
@@ -318,6 +422,11 @@ void Generator::Writer::Finish()
         width = ValueOf(tw);
         height = ValueOf(th);
     }
+    // Messages that were held go after the press, which does not wait for
+    // its turn; a foreign one among the figure's steps would skip a step.
+    // So whatever they are and whatever they started runs to its end first.
+    if (held)
+        Script() += idle;
     float x, y;
     std::string tx = draw.Coordinate(&x), ty = draw.Coordinate(&y);
     Script() += "press " + tx + " " + ty + "\n";
