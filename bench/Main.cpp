@@ -107,24 +107,6 @@ std::string Thousands(uint64_t v)
 
 const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
-class Table {
-public:
-    void Row(const std::string& what, const std::string& ns, const std::string& ratio, const std::string& notes)
-    {
-        rows_.push_back({what, ns, ratio, notes});
-    }
-    void Print() const
-    {
-        std::printf("| what | ns/step (median) | ratio to reference | notes |\n");
-        std::printf("|---|---:|---:|---|\n");
-        for (const auto& r : rows_)
-            std::printf("| %s | %s | %s | %s |\n", r[0].c_str(), r[1].c_str(), r[2].c_str(), r[3].c_str());
-    }
-
-private:
-    std::vector<std::array<std::string, 4>> rows_;
-};
-
 // The mean length in pixels (along the major axis, both ends counted) of the
 // lines of the benchmarked lines figure, from every 97th step.
 double MeanLineLength()
@@ -170,214 +152,453 @@ constexpr Peer kPeers[] = {
 #endif
 };
 
-void PrintTable(const MedianReporter& results, const std::vector<AllocationCount>& allocations)
+// The table is a list of rows (Rows() below), each a description: what it
+// measures, which benchmark it shows, which one its ratio divides by, the
+// target it is held to, and the function that makes its cells.  Adding a row
+// is adding an entry there, with a function of its own only when its cells
+// are not those of Plain().
+
+// The benchmarks that more than one row names.
+constexpr const char* kDotsStep = "ref/dots_step";
+constexpr const char* kLinesStep = "ref/lines_step";
+constexpr const char* kKitEmptyChain = "kit/empty_chain";
+constexpr const char* kStartup = "figure/startup";
+constexpr const char* kWatchedHeadless = "watched/dots_headless";
+
+// What a row shows after its name.
+struct Cells {
+    std::string ns = "-";
+    std::string ratio = "-";
+    std::string notes;
+};
+
+struct Row;
+
+// What the cells are made from: this run's medians, the programs'
+// allocation counts, and the rows themselves, whose names a row may quote.
+struct Facts {
+    const MedianReporter& results;
+    const std::vector<AllocationCount>& allocations;
+    const std::vector<Row>& rows;
+
+    const Result* Find(const std::string& name) const { return results.Find(name); }
+    // The name of the row that shows benchmark `name`, for notes that
+    // refer to it.
+    std::string WhatShows(const std::string& name) const;
+};
+
+Cells Plain(const Row& row, const Facts& facts);
+
+// One row of the table.  Every member has an initializer, so that an entry
+// names only the members it sets (GCC's -Wextra warns of the others
+// otherwise).
+struct Row {
+    std::string what{};
+    // The benchmark the row shows; empty for a row that shows none.
+    std::string result{};
+    // The benchmark whose ns/step the ratio divides by: the row's own for a
+    // reference, which then says 1.00; empty for a row without a ratio.
+    std::string reference{};
+    // The bound the row's verdict holds its figure to; 0 for no verdict.
+    double target = 0;
+    // The program whose allocations or peak memory the row tells.
+    std::string program{};
+    // The notes, or the part of them that the row's function adds to.
+    std::string notes{};
+    Cells (*make)(const Row&, const Facts&) = Plain;
+};
+
+std::string Facts::WhatShows(const std::string& name) const
 {
-    Table table;
-    const Result* dots = results.Find("ref/dots_step");
-    const Result* lines = results.Find("ref/lines_step");
-    auto ns = [](const Result* r) { return r ? Format("%.1f", r->NsPerStep()) : std::string("-"); };
-    auto ratio = [](const Result* r, const Result* ref) {
-        return r && ref ? Format("%.2f", r->NsPerStep() / ref->NsPerStep()) : std::string("-");
-    };
-    auto missing = [&](const std::string& name) { return results.ErrorOf(name); };
+    for (const Row& row : rows)
+        if (row.result == name)
+            return row.what;
+    return name;
+}
 
-    table.Row(
-        "bare dots step", ns(dots), dots ? "1.00" : "-",
-        dots ? "reference: NextParameter, CurvePoint, DotColor, one pixel into a 151 x 151 buffer; slices of the figure"
-             : missing("ref/dots_step"));
-    table.Row("bare lines step", ns(lines), lines ? "1.00" : "-",
-              lines ? "reference: NextParameter, CurvePoint, InnerCurvePoint, LineColor, textbook Bresenham with a "
-                      "bounds test per pixel; mean line " +
-                          Format("%.1f", MeanLineLength()) + " pixels"
-                    : missing("ref/lines_step"));
+std::string NsCell(const Result* r) { return r ? Format("%.1f", r->NsPerStep()) : std::string("-"); }
 
-    // The kit in this process.
-    const Result* kit_empty = results.Find("kit/empty_chain");
-    double fastest_peer = 0;
-    std::string fastest_peer_name;
+std::string RatioCell(const Result* r, const Result* reference)
+{
+    return r && reference ? Format("%.2f", r->NsPerStep() / reference->NsPerStep()) : std::string("-");
+}
+
+std::string MessagesPerSecond(const Result& r) { return Format("%.1f M messages/s", 1e3 / r.NsPerStep()); }
+
+// The window thread's time on the CPU per step, as the watched figures
+// count it; 0 when they did not.
+double CpuPerStep(const Result& r)
+{
+    const auto it = r.counters.find("cpu_ns_per_step");
+    return it != r.counters.end() ? it->second : 0.0;
+}
+
+// The peak memory of the program's first counted run, as a clause of notes;
+// nothing when it was not counted.
+std::string PeakMemory(const std::vector<AllocationCount>& allocations, const std::string& program)
+{
+    for (const AllocationCount& a : allocations)
+        if (a.program == program && a.error.empty())
+            return Format("; peak resident memory (VmHWM) %.1f MiB", double(a.peak_kb) / 1024.0);
+    return {};
+}
+
+// A row whose benchmark did not run says why (Google Benchmark's error, or
+// "not run" when the filter left it out).
+Cells Missing(const Row& row, const Facts& facts) { return {"-", "-", facts.results.ErrorOf(row.result)}; }
+
+// Most rows: the benchmark's ns/step, its ratio to the reference, and the
+// notes as the row writes them.
+Cells Plain(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    return {NsCell(r), RatioCell(r, facts.Find(row.reference)), row.notes};
+}
+
+// A row that shows no benchmark, such as a peer that was not built: only
+// its notes.
+Cells NotesOnly(const Row& row, const Facts&) { return {"-", "-", row.notes}; }
+
+// The ratio of every lines figure depends on how long the lines are, so the
+// reference says it.
+Cells BareLinesStep(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    if (facts.Find(row.result))
+        cells.notes += Format("; mean line %.1f pixels", MeanLineLength());
+    return cells;
+}
+
+// An empty chain measures messages and nothing else, so its notes start
+// with how many a second.
+Cells EmptyChain(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    if (const Result* r = facts.Find(row.result))
+        cells.notes = MessagesPerSecond(*r) + "; " + row.notes;
+    return cells;
+}
+
+// The kit's empty chain is the peers' reference, and must be faster than
+// the fastest of them that ran.
+Cells KitEmptyChain(const Row& row, const Facts& facts)
+{
+    Cells cells = EmptyChain(row, facts);
+    const Result* kit = facts.Find(row.result);
+    if (!kit)
+        return cells;
+    const Result* fastest = nullptr;
+    const char* fastest_name = nullptr;
     for (const Peer& peer : kPeers) {
-        const Result* r = results.Find(std::string(peer.prefix) + "/empty_chain");
-        if (r && (fastest_peer_name.empty() || r->NsPerStep() < fastest_peer)) {
-            fastest_peer = r->NsPerStep();
-            fastest_peer_name = peer.prefix;
+        const Result* r = facts.Find(std::string(peer.prefix) + "/empty_chain");
+        if (r && (!fastest || r->NsPerStep() < fastest->NsPerStep())) {
+            fastest = r;
+            fastest_name = peer.prefix;
         }
     }
-    if (kit_empty) {
-        std::string notes = Format("%.1f M messages/s; reference for the empty chains", 1e3 / kit_empty->NsPerStep());
-        if (fastest_peer_name.empty())
-            notes += "; faster than every peer: no peer ran";
-        else
-            notes += std::string("; faster than every peer (fastest: ") + fastest_peer_name + " " +
-                     Format("%.1f ns", fastest_peer) + "): " + Verdict(kit_empty->NsPerStep() < fastest_peer);
-        table.Row("kit: empty self-posted chain (BLooper)", ns(kit_empty), "1.00", notes);
-    } else {
-        table.Row("kit: empty self-posted chain (BLooper)", "-", "-", missing("kit/empty_chain"));
+    if (!fastest)
+        cells.notes += "; faster than every peer: no peer ran";
+    else
+        cells.notes += std::string("; faster than every peer (fastest: ") + fastest_name + " " +
+                       Format("%.1f ns", fastest->NsPerStep()) +
+                       "): " + Verdict(kit->NsPerStep() < fastest->NsPerStep());
+    return cells;
+}
+
+// The stream has no reference; its notes tell the rate, and how often the
+// full queue refused a post when the benchmark counted it.
+Cells Stream(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return cells;
+    cells.notes = row.notes + "; " + MessagesPerSecond(*r);
+    if (const auto refused = r->counters.find("refused"); refused != r->counters.end())
+        cells.notes += Format("; %.0f posts refused by the full queue and retried per iteration", refused->second);
+    return cells;
+}
+
+// The reference of the kit's round trip.  Its ratio says 1.00 even when it
+// did not run, unlike the other references, which then say -.
+Cells RoundTripReference(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    cells.ratio = "1.00";
+    return cells;
+}
+
+// The start-up of a program, which every figure below has taken off: only
+// its time, in milliseconds per run.
+Cells Startup(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    return {"-", "-", Format("%.1f ms per run; ", r->ns_per_iteration / 1e6) + row.notes};
+}
+
+// A program's whole figure, timed from outside: the run's wall time less the
+// start-up, per step, against the bare step, and the program's peak memory.
+Cells Figure(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const Result* startup = facts.Find(kStartup);
+    const double per_step = (r->ns_per_iteration - (startup ? startup->ns_per_iteration : 0)) / r->steps;
+    Cells cells{Format("%.1f", per_step), "-", row.notes};
+    if (const Result* reference = facts.Find(row.reference)) {
+        const double q = per_step / reference->NsPerStep();
+        cells.ratio = Format("%.2f", q);
+        cells.notes += "; ratio to the " + facts.WhatShows(row.reference);
+        if (row.target > 0)
+            cells.notes += Format("; target <= %.2f: ", row.target) + Verdict(q <= row.target);
     }
-    const Result* kit_dots = results.Find("kit/dots_chain");
-    table.Row("kit: dots chain, one step per message (BWindow + BView, StrokeEllipse)", ns(kit_dots),
-              ratio(kit_dots, dots),
-              kit_dots ? "ratio to the bare dots step; slices of the figure" : missing("kit/dots_chain"));
-    const Result* kit_lines = results.Find("kit/lines_chain");
-    table.Row("kit: lines chain, one step per message (BWindow + BView, StrokeLine)", ns(kit_lines),
-              ratio(kit_lines, lines),
-              kit_lines ? "ratio to the bare lines step; slices of the figure" : missing("kit/lines_chain"));
-    const Result* trip = results.Find("kit/round_trip");
-    const Result* mutex_trip = results.Find("mutex/round_trip");
-    table.Row("kit: round trip between two loopers' threads", ns(trip), ratio(trip, mutex_trip),
-              trip ? "ns per round trip: two cross-thread posts, two wake-ups; ratio to the mutex + "
-                     "condition_variable round trip"
-                   : missing("kit/round_trip"));
-    const Result* stream = results.Find("kit/stream");
-    std::string stream_notes = missing("kit/stream");
-    if (stream) {
-        const auto refused = stream->counters.find("refused");
-        stream_notes = Format("ns per message posted from another thread; %.1f M messages/s",
-                              1e3 / stream->NsPerStep());
-        if (refused != stream->counters.end())
-            stream_notes += Format("; %.0f posts refused by the full queue and retried per iteration", refused->second);
+    cells.notes += PeakMemory(facts.allocations, row.program);
+    return cells;
+}
+
+// The headless display's watched figure, the SDL display's reference: its
+// notes add the window thread's time on the CPU.
+Cells WatchedHeadless(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    if (const Result* r = facts.Find(row.result))
+        cells.notes = row.notes + "; window thread on the CPU " + Format("%.1f", CpuPerStep(*r)) +
+                      " ns/step; reference for the SDL display";
+    return cells;
+}
+
+// The SDL display must cost the user no more wall time and the window
+// thread no more CPU time than the headless display does, within the target.
+Cells WatchedSdl(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    const Result* sdl = facts.Find(row.result);
+    const Result* headless = facts.Find(row.reference);
+    if (!sdl || !headless)
+        return cells;
+    const double wall_ratio = sdl->NsPerStep() / headless->NsPerStep();
+    const double cpu_ratio = CpuPerStep(*headless) > 0 ? CpuPerStep(*sdl) / CpuPerStep(*headless) : 0;
+    cells.notes += "; window thread on the CPU " + Format("%.1f", CpuPerStep(*sdl)) + " ns/step, " +
+                   Format("%.2f", cpu_ratio) + " x the headless one" +
+                   Format("; target <= %.2f for both: ", row.target) +
+                   Verdict(wall_ratio <= row.target && cpu_ratio <= row.target);
+    return cells;
+}
+
+// The browser's figure against the headless display's.
+Cells Browser(const Row& row, const Facts& facts)
+{
+    Cells cells = Plain(row, facts);
+    const Result* browser = facts.Find(row.result);
+    const Result* headless = facts.Find(row.reference);
+    if (browser && headless)
+        cells.notes += Format("; target <= %g: ", row.target) +
+                       Verdict(browser->NsPerStep() <= row.target * headless->NsPerStep());
+    return cells;
+}
+
+// A pace delivers what it asks for within 2 %; its ratio is delivered /
+// asked.  Where the row has a target, a paced second costs less than that
+// share of a core.
+Cells Pace(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const double delivered = r->counters.at("delivered_per_asked");
+    const double cpu = r->counters.at("cpu_per_second");
+    Cells cells{"-", Format("%.3f", delivered), row.notes};
+    cells.notes += std::string("; target within 2 %: ") + Verdict(delivered >= 0.98 && delivered <= 1.02) + "; CPU " +
+                   Format("%.2f %% of a core", 100 * cpu) + " per paced second";
+    if (row.target > 0)
+        cells.notes += Format("; target < %g %%: ", 100 * row.target) + Verdict(cpu < row.target);
+    return cells;
+}
+
+// A program's allocations per step in its window's thread, which must be
+// none.
+Cells Allocations(const Row& row, const Facts& facts)
+{
+    const auto a = std::find_if(facts.allocations.begin(), facts.allocations.end(),
+                                [&](const AllocationCount& count) { return count.program == row.program; });
+    if (a == facts.allocations.end())
+        return {"-", "-", "not counted"};
+    if (!a->error.empty())
+        return {"-", "-", a->error};
+    const double per_step = double(a->allocations) / double(a->steps);
+    return {Format(a->allocations == 0 ? "%.0f" : "%.2g", per_step), "-",
+            std::to_string(a->allocations) + " in the window's thread over " + a->counted + " (" + Thousands(a->steps) +
+                " steps, presses included); " + std::to_string(a->first_total) +
+                " in that thread over the run before it, start-up included; target 0: " + Verdict(a->allocations == 0)};
+}
+
+// A peer's rows: its empty chain against the kit's, its dots chain against
+// the bare step, and for the mutex the round trip that the kit's is
+// divided by.  A peer that was not built says what would build it.
+void AddPeerRows(std::vector<Row>& rows, const Peer& peer)
+{
+    const std::string prefix = peer.prefix;
+    const std::string label = peer.label;
+    if (!peer.built) {
+        rows.push_back({.what = label + ": empty chain",
+                        .notes = std::string("not built: ") + peer.package + " is not installed",
+                        .make = NotesOnly});
+        return;
     }
-    table.Row("kit: stream from another thread into a looper", ns(stream), "-", stream_notes);
+    rows.push_back({.what = label + ": empty chain",
+                    .result = prefix + "/empty_chain",
+                    .reference = kKitEmptyChain,
+                    .notes = "ratio to the kit's empty chain",
+                    .make = EmptyChain});
+    rows.push_back({.what = label + ": dots chain",
+                    .result = prefix + "/dots_chain",
+                    .reference = kDotsStep,
+                    .notes = "ratio to the bare dots step; slices of the figure"});
+    if (prefix == "mutex")
+        rows.push_back({.what = label + ": round trip between two threads",
+                        .result = "mutex/round_trip",
+                        .notes = "reference for the kit's round trip",
+                        .make = RoundTripReference});
+}
+
+// Every row, in the order the table prints them.
+std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
+{
+    std::vector<Row> rows = {
+        {.what = "bare dots step",
+         .result = kDotsStep,
+         .reference = kDotsStep,
+         .notes = "reference: NextParameter, CurvePoint, DotColor, one pixel into a 151 x 151 buffer; slices of the "
+                  "figure"},
+        {.what = "bare lines step",
+         .result = kLinesStep,
+         .reference = kLinesStep,
+         .notes = "reference: NextParameter, CurvePoint, InnerCurvePoint, LineColor, textbook Bresenham with a bounds "
+                  "test per pixel",
+         .make = BareLinesStep},
+
+        // The kit in this process.
+        {.what = "kit: empty self-posted chain (BLooper)",
+         .result = kKitEmptyChain,
+         .reference = kKitEmptyChain,
+         .notes = "reference for the empty chains",
+         .make = KitEmptyChain},
+        {.what = "kit: dots chain, one step per message (BWindow + BView, StrokeEllipse)",
+         .result = "kit/dots_chain",
+         .reference = kDotsStep,
+         .notes = "ratio to the bare dots step; slices of the figure"},
+        {.what = "kit: lines chain, one step per message (BWindow + BView, StrokeLine)",
+         .result = "kit/lines_chain",
+         .reference = kLinesStep,
+         .notes = "ratio to the bare lines step; slices of the figure"},
+        {.what = "kit: round trip between two loopers' threads",
+         .result = "kit/round_trip",
+         .reference = "mutex/round_trip",
+         .notes = "ns per round trip: two cross-thread posts, two wake-ups; ratio to the mutex + condition_variable "
+                  "round trip"},
+        {.what = "kit: stream from another thread into a looper",
+         .result = "kit/stream",
+         .notes = "ns per message posted from another thread",
+         .make = Stream},
+    };
 
     // The peers, the same work in their own loops.
-    for (const Peer& peer : kPeers) {
-        const std::string empty_name = std::string(peer.prefix) + "/empty_chain";
-        const std::string dots_name = std::string(peer.prefix) + "/dots_chain";
-        if (!peer.built) {
-            table.Row(std::string(peer.label) + ": empty chain", "-", "-",
-                      std::string("not built: ") + peer.package + " is not installed");
-            continue;
-        }
-        const Result* empty = results.Find(empty_name);
-        const Result* peer_dots = results.Find(dots_name);
-        table.Row(std::string(peer.label) + ": empty chain", ns(empty), ratio(empty, kit_empty),
-                  empty ? Format("%.1f M messages/s; ratio to the kit's empty chain", 1e3 / empty->NsPerStep())
-                        : missing(empty_name));
-        table.Row(std::string(peer.label) + ": dots chain", ns(peer_dots), ratio(peer_dots, dots),
-                  peer_dots ? "ratio to the bare dots step; slices of the figure" : missing(dots_name));
-        if (std::string(peer.prefix) == "mutex")
-            table.Row(std::string(peer.label) + ": round trip between two threads", ns(mutex_trip), "1.00",
-                      mutex_trip ? "reference for the kit's round trip" : missing("mutex/round_trip"));
-    }
+    for (const Peer& peer : kPeers)
+        AddPeerRows(rows, peer);
 
-    // The real programs.
-    const Result* startup = results.Find("figure/startup");
-    const double startup_ns = startup ? startup->ns_per_iteration : 0;
-    table.Row("start-up to exit without a press (curve-dots)", "-", "-",
-              startup ? Format("%.1f ms per run; taken off every figure below", startup_ns / 1e6)
-                      : missing("figure/startup"));
-    auto peak_of = [&](const std::string& program) {
-        for (const AllocationCount& a : allocations)
-            if (a.program == program && a.error.empty())
-                return Format("; peak resident memory (VmHWM) %.1f MiB", double(a.peak_kb) / 1024.0);
-        return std::string();
-    };
-    auto figure = [&](const char* name, const char* program, const char* what, const Result* ref, const char* ref_name,
-                      double target, const std::string& extra) {
-        const Result* r = results.Find(name);
-        if (!r) {
-            table.Row(what, "-", "-", missing(name));
-            return;
-        }
-        const double per_step = (r->ns_per_iteration - startup_ns) / r->steps;
-        std::string notes = extra;
-        std::string ratio_text = "-";
-        if (ref) {
-            const double q = per_step / ref->NsPerStep();
-            ratio_text = Format("%.2f", q);
-            notes += std::string("; ratio to the bare ") + ref_name + " step";
-            if (target > 0)
-                notes += Format("; target <= %.2f: ", target) + Verdict(q <= target);
-        }
-        notes += peak_of(program);
-        table.Row(what, Format("%.1f", per_step), ratio_text, notes);
-    };
-    figure("figure/sweep", "curve-sweep", "curve-sweep: press to idle", dots, "dots", 0,
-           "100 presses at (37, 80), each waited for; (wall time - start-up) / (100 x 35,996)");
-    figure("figure/dots", "curve-dots", "curve-dots: whole figure", dots, "dots", 1.35,
-           "press 30 40, wait idle; (wall time - start-up) / 10,552,838");
-    figure("figure/lines", "curve-lines", "curve-lines: whole figure", lines, "lines", 1.2,
-           "press 30 40, release 75 75, wait idle; (wall time - start-up) / 10,552,838");
+    rows.insert(
+        rows.end(),
+        {
+            // The real programs.
+            {.what = "start-up to exit without a press (curve-dots)",
+             .result = kStartup,
+             .notes = "taken off every figure below",
+             .make = Startup},
+            {.what = "curve-sweep: press to idle",
+             .result = "figure/sweep",
+             .reference = kDotsStep,
+             .program = "curve-sweep",
+             .notes = "100 presses at (37, 80), each waited for; (wall time - start-up) / (100 x 35,996)",
+             .make = Figure},
+            {.what = "curve-dots: whole figure",
+             .result = "figure/dots",
+             .reference = kDotsStep,
+             .target = 1.35,
+             .program = "curve-dots",
+             .notes = "press 30 40, wait idle; (wall time - start-up) / 10,552,838",
+             .make = Figure},
+            {.what = "curve-lines: whole figure",
+             .result = "figure/lines",
+             .reference = kLinesStep,
+             .target = 1.2,
+             .program = "curve-lines",
+             .notes = "press 30 40, release 75 75, wait idle; (wall time - start-up) / 10,552,838",
+             .make = Figure},
 
-    // The same figure on both displays, timed by watching the window's
-    // thread from outside: the wall time the user waits from the press until
-    // the window is idle again, and the window thread's time on the CPU.
-    const Result* watched_headless = results.Find("watched/dots_headless");
-    const Result* watched_sdl = results.Find("watched/dots_sdl");
-    auto cpu = [](const Result* r) {
-        auto it = r ? r->counters.find("cpu_ns_per_step") : decltype(r->counters.end()){};
-        return r && it != r->counters.end() ? it->second : 0.0;
-    };
-    table.Row("curve-dots: figure on the headless display, watched", ns(watched_headless),
-              watched_headless ? "1.00" : "-",
-              watched_headless ? "press 30 40 from the script; wall time from the window thread's first work on the "
-                                 "press to its last, sampled every 200 us from /proc; window thread on the CPU " +
-                                     Format("%.1f", cpu(watched_headless)) + " ns/step; reference for the SDL display"
-                               : missing("watched/dots_headless"));
-    std::string sdl_notes = missing("watched/dots_sdl");
-    if (watched_sdl) {
-        sdl_notes = "a real click at (30, 40) through xdotool; timed like the row above";
-        if (watched_headless) {
-            const double wall_ratio = watched_sdl->NsPerStep() / watched_headless->NsPerStep();
-            const double cpu_ratio = cpu(watched_headless) > 0 ? cpu(watched_sdl) / cpu(watched_headless) : 0;
-            sdl_notes += "; window thread on the CPU " + Format("%.1f", cpu(watched_sdl)) + " ns/step, " +
-                         Format("%.2f", cpu_ratio) + " x the headless one; target <= 1.05 for both: " +
-                         std::string(Verdict(wall_ratio <= 1.05 && cpu_ratio <= 1.05));
-        }
-    }
-    table.Row("curve-dots: figure on the SDL display under Xvfb, watched", ns(watched_sdl),
-              ratio(watched_sdl, watched_headless), sdl_notes);
+            // The same figure on both displays, timed by watching the window's
+            // thread from outside: the wall time the user waits from the press
+            // until the window is idle again, and the window thread's time on
+            // the CPU.
+            {.what = "curve-dots: figure on the headless display, watched",
+             .result = kWatchedHeadless,
+             .reference = kWatchedHeadless,
+             .notes = "press 30 40 from the script; wall time from the window thread's first work on the press to its "
+                      "last, sampled every 200 us from /proc",
+             .make = WatchedHeadless},
+            {.what = "curve-dots: figure on the SDL display under Xvfb, watched",
+             .result = "watched/dots_sdl",
+             .reference = kWatchedHeadless,
+             .target = 1.05,
+             .notes = "a real click at (30, 40) through xdotool; timed like the row above",
+             .make = WatchedSdl},
 
-    // The web build's figure, against the same reference.
-    const Result* browser = results.Find("browser/dots");
-    std::string browser_notes = missing("browser/dots");
-    if (browser) {
-        browser_notes = "the web build in headless Chromium: a press at (30, 40) on the page, timed in the page "
-                        "until window.curves.idle() resolves";
-        if (watched_headless)
-            browser_notes += "; target <= 2.5: " +
-                             std::string(Verdict(browser->NsPerStep() <= 2.5 * watched_headless->NsPerStep()));
-    }
-    table.Row("curve-dots: figure in a browser (headless Chromium), press to idle()", ns(browser),
-              ratio(browser, watched_headless), browser_notes);
+            // The web build's figure, against the same reference.
+            {.what = "curve-dots: figure in a browser (headless Chromium), press to idle()",
+             .result = "browser/dots",
+             .reference = kWatchedHeadless,
+             .target = 2.5,
+             .notes = "the web build in headless Chromium: a press at (30, 40) on the page, timed in the page until "
+                      "window.curves.idle() resolves",
+             .make = Browser},
+        });
 
     // The pace: what a rate delivers against what it asks for, and what a
-    // paced second costs.
-    for (const double rate : kPaceRates) {
-        const std::string name = PaceName(rate);
-        const std::string what = "curve-dots paced at " + Thousands(uint64_t(rate)) + " messages a second";
-        const Result* r = results.Find(name);
-        if (!r) {
-            table.Row(what, "-", "-", missing(name));
-            continue;
-        }
-        const double delivered = r->counters.at("delivered_per_asked");
-        const double cpu = r->counters.at("cpu_per_second");
-        std::string notes = "delivered / asked between two digests of one run on the headless display; "
-                            "target within 2 %: " +
-                            std::string(Verdict(delivered >= 0.98 && delivered <= 1.02)) + "; CPU " +
-                            Format("%.2f %% of a core", 100 * cpu) + " per paced second";
-        if (rate <= 1000)
-            notes += "; target < 1 %: " + std::string(Verdict(cpu < 0.01));
-        table.Row(what, "-", Format("%.3f", delivered), notes);
-    }
+    // paced second costs; at the lowest rates it must cost almost nothing.
+    for (const double rate : kPaceRates)
+        rows.push_back({.what = "curve-dots paced at " + Thousands(uint64_t(rate)) + " messages a second",
+                        .result = PaceName(rate),
+                        .target = rate <= 1000 ? 0.01 : 0,
+                        .notes = "delivered / asked between two digests of one run on the headless display",
+                        .make = Pace});
 
-    for (const AllocationCount& a : allocations) {
-        const std::string what = "allocations per step: " + a.program;
-        if (!a.error.empty()) {
-            table.Row(what, "-", "-", a.error);
-            continue;
-        }
-        const double per_step = double(a.allocations) / double(a.steps);
-        table.Row(what, Format(a.allocations == 0 ? "%.0f" : "%.2g", per_step), "-",
-                  std::to_string(a.allocations) + " in the window's thread over " + a.counted + " (" +
-                      Thousands(a.steps) + " steps, presses included); " + std::to_string(a.first_total) +
-                      " in that thread over the run before it, start-up included; target 0: " +
-                      Verdict(a.allocations == 0));
-    }
+    for (const AllocationCount& a : allocations)
+        rows.push_back({.what = "allocations per step: " + a.program, .program = a.program, .make = Allocations});
+    return rows;
+}
+
+void PrintTable(const MedianReporter& results, const std::vector<AllocationCount>& allocations)
+{
+    const std::vector<Row> rows = Rows(allocations);
+    const Facts facts{results, allocations, rows};
+    // Every row is made before anything is printed, so that the table comes
+    // out in one piece.
+    std::vector<Cells> cells;
+    cells.reserve(rows.size());
+    for (const Row& row : rows)
+        cells.push_back(row.make(row, facts));
 
     std::printf("curves benchmarks: medians of the repetitions, ratios from this same run; %d CPUs at %.0f MHz\n\n",
                 results.Cpus(), results.Mhz());
-    table.Print();
+    std::printf("| what | ns/step (median) | ratio to reference | notes |\n");
+    std::printf("|---|---:|---:|---|\n");
+    for (size_t n = 0; n < rows.size(); ++n)
+        std::printf("| %s | %s | %s | %s |\n", rows[n].what.c_str(), cells[n].ns.c_str(), cells[n].ratio.c_str(),
+                    cells[n].notes.c_str());
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // A script plays a user and other programs at random: presses, releases,
 // clicks and moves anywhere (inside the view, outside it, far away),
 // resizes (0 x 0, 1 x 1, fractional, very wide or tall), exposures, posts
-// of foreign codes (ROUN among them), short waits, records and digests, and
-// a close at a random point.  Some runs instead end with one last figure
+// of foreign codes (ROUN among them), short waits, records and digests,
+// changes of pace (`step N`, `rate N`) among posts and input, and a close at
+// a random point.  Some runs instead end with one last figure
 // that is left to finish, so that its digest can be checked exactly.
 //
 // The same seed gives the same script on every machine: the generator draws
@@ -68,6 +69,10 @@ public:
     Plan Make(int scale);
 
 private:
+    // The script being written, with one function per command
+    // (Generator.cpp).
+    struct Writer;
+
     std::uint64_t Below(std::uint64_t n) { return rng_() % n; }
     bool Chance(int percent) { return Below(100) < std::uint64_t(percent); }
     std::string Coordinate(float* value);
