@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -202,6 +203,23 @@ struct DisplayBackend {
 
 // Every backend, the default first.  Defined with the backends.
 std::span<const DisplayBackend> DisplayBackends();
+
+// `text` as a message of the kit shows it: every byte that is not printable
+// ASCII written as \xNN, so that the message stays one line and no byte of
+// a script or the environment reaches the terminal as it is.
+inline std::string Printable(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f)
+            out += c;
+        else
+            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+    return out;
+}
 
 // How a number from the environment must look (CURVES_RATE, CURVES_SCALE):
 // every such number is read by one rule, ReadEnvironmentNumber().

@@ -49,23 +49,6 @@ bool Decimal(std::string_view text, bool whole)
     return at == text.size();
 }
 
-// The value as a message shows it: every byte that is not printable ASCII as
-// \xNN, so that the message stays one line and no byte reaches the terminal
-// as it is.
-std::string Shown(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f)
-            out += c;
-        else
-            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    }
-    return out;
-}
-
 }  // namespace
 
 bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::optional<double>* value, std::string* error)
@@ -85,7 +68,7 @@ bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::option
             number = NAN;
     }
     if (!(number >= rule.lowest && number <= rule.highest)) {
-        *error = std::string(name) + " must be " + rule.what + ", not \"" + Shown(text) + "\"";
+        *error = std::string(name) + " must be " + rule.what + ", not \"" + Printable(text) + "\"";
         return false;
     }
     *value = number;

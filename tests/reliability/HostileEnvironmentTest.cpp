@@ -199,6 +199,26 @@ TEST(Outputs, ALinkAtTheTargetIsReplacedNotFollowed)
     EXPECT_EQ(Contents(elsewhere), "keep me\n");
 }
 
+// A run that is sent `signal` as soon as a file whose name starts with
+// `prefix` (an output's new file) appears in `folder`, or after 30 s
+// (scaled) without one; `*saw` says whether it appeared.
+Launch SignalOnceANewFileAppears(const fs::path& folder, const std::string& prefix, int signal, bool* saw)
+{
+    Launch launch;
+    launch.limit = kWatchdog * TimeScale();
+    launch.while_running = [folder, prefix, signal, saw](pid_t pid) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
+        while (!*saw && std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
+            for (const std::string& name : Names(folder))
+                *saw = *saw || name.rfind(prefix, 0) == 0;
+            if (!*saw)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(pid, signal);
+    };
+    return launch;
+}
+
 // A kill at any moment of a snapshot leaves either the old file or the
 // whole new one under the target's name, never a part of one.  The canvas
 // is large so that the snapshot takes a while; the kill comes as soon as
@@ -211,20 +231,8 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
     const fs::path target = folder / "good.png";
     const std::string old = "an earlier picture\n";
     Put(target, old);
-    Launch launch;
-    launch.limit = kWatchdog * TimeScale();
     bool saw_new_file = false;
-    launch.while_running = [&](pid_t pid) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
-        while (std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
-            for (const std::string& name : Names(folder))
-                saw_new_file = saw_new_file || name.rfind(".good.png.", 0) == 0;
-            if (saw_new_file)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        kill(pid, SIGKILL);
-    };
+    const Launch launch = SignalOnceANewFileAppears(folder, ".good.png.", SIGKILL, &saw_new_file);
     const Exit exit = RunScript(
         "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
         launch);
@@ -248,18 +256,8 @@ TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
         const fs::path target = folder / "huge.png";
         const std::string old = "an earlier picture\n";
         Put(target, old);
-        Launch launch;
-        launch.limit = kWatchdog * TimeScale();
         bool saw_new_file = false;
-        launch.while_running = [&](pid_t pid) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TimeScale());
-            while (!saw_new_file && std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
-                for (const std::string& name : Names(folder))
-                    saw_new_file = saw_new_file || name.rfind(".huge.png.", 0) == 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            kill(pid, signal);
-        };
+        const Launch launch = SignalOnceANewFileAppears(folder, ".huge.png.", signal, &saw_new_file);
         const Exit exit = RunScript(
             "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
             launch);

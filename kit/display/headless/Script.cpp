@@ -64,21 +64,8 @@ bool Number(std::string_view word, double* value)
 }
 
 // A word as an error message shows it: in quotes, every byte that is not
-// printable ASCII written as \xNN, so that no byte of the script reaches
-// the terminal as it is.
-std::string Quoted(std::string_view word)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f)
-            out += c;
-        else
-            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    }
-    return out + "'";
-}
+// printable ASCII written as \xNN.
+std::string Quoted(std::string_view word) { return "'" + Printable(word) + "'"; }
 
 // A file name must not hold a NUL, which would cut it short, or any other
 // control byte.
