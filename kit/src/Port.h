@@ -77,14 +77,15 @@ public:
         // way, so that this path calls nothing and needs no stack frame.
         // Below fast_limit_ the ring has a free entry and the capacity has
         // room for one more program message.
-        const size_t size = RingSize();
+        const size_t unsettled = unsettled_;
+        const size_t size = size_.load(std::memory_order_relaxed) - unsettled;
         if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
             return PostLocalUncommon(what, sender);
         ring_[(head_ + size) & mask_] = Entry::Plain(what);
         // A message taken and one posted back, as each step of an animation
         // does, leave the count where it was: nothing is stored.
-        if (unsettled_ > 0)
-            --unsettled_;
+        if (unsettled > 0)
+            unsettled_ = unsettled - 1;
         else
             size_.store(size + 1, std::memory_order_relaxed);
         return B_OK;
