@@ -201,6 +201,9 @@ struct Row {
     std::string reference{};
     // The bound the row's verdict holds its figure to; 0 for no verdict.
     double target = 0;
+    // The bound when the machine was busy while the row's benchmark ran
+    // (Loaded()); 0: `target` then too.
+    double loaded_target = 0;
     // The program whose allocations or peak memory the row tells.
     std::string program{};
     // The notes, or the part of them that the row's function adds to.
@@ -361,6 +364,86 @@ Cells Figure(const Row& row, const Facts& facts)
     return cells;
 }
 
+// A machine whose load average over the last minute is at least this was
+// busy: the driver's own figure adds one to it.
+constexpr double kBusyLoad = 2.0;
+
+// The load average a pair of runs met (the median of its repetitions); -1
+// when the benchmark did not say.
+double LoadOf(const Result& r)
+{
+    const auto it = r.counters.find("load");
+    return it != r.counters.end() ? it->second : -1;
+}
+
+bool Loaded(const Result& r) { return LoadOf(r) >= kBusyLoad; }
+
+// A pair's figure against its reference, run one after the other in each
+// repetition (bench/Marked.cpp): the figure's ns/step, the median of the
+// pairs' ratios, the reference's ns/step and the load, and the verdict
+// against the target for that load.
+Cells Pair(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const double ratio = r->counters.at("ratio");
+    Cells cells{NsCell(r), Format("%.2f", ratio), row.notes};
+    cells.notes += Format(" %.1f ns/step", r->counters.at("reference_ns_per_step"));
+    cells.notes += "; median of the pairs' ratios; load average " + Format("%.1f", LoadOf(*r));
+    if (row.target > 0) {
+        const bool loaded = row.loaded_target > 0 && Loaded(*r);
+        const double target = loaded ? row.loaded_target : row.target;
+        if (row.loaded_target > 0)
+            cells.notes += std::string(loaded ? " (busy" : " (quiet") + Format("; quiet below %.0f)", kBusyLoad);
+        cells.notes += Format("; target <= %.2f: ", target) + Verdict(ratio <= target);
+    }
+    return cells;
+}
+
+// The program against the plain loop, with the least a message per step
+// could cost beside the loop: the kit's empty chain, a post and a take
+// per message and nothing else.
+Cells AgainstLoop(const Row& row, const Facts& facts)
+{
+    Cells cells = Pair(row, facts);
+    const Result* r = facts.Find(row.result);
+    const Result* empty = facts.Find(kKitEmptyChain);
+    if (r && empty) {
+        const double loop = r->counters.at("reference_ns_per_step");
+        cells.notes += Format("; the loop plus the kit's empty chain (%.1f ns a message) would be ",
+                              empty->NsPerStep()) +
+                       Format("%.2f", (loop + empty->NsPerStep()) / loop);
+    }
+    return cells;
+}
+
+// The resize before the large figure, from the same runs: its seconds.
+Cells Resize(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const double seconds = r->counters.at("resize_seconds");
+    Cells cells{"-", "-", Format("%.3f s; ", seconds) + row.notes};
+    cells.notes += Format("; load average %.1f", LoadOf(*r)) + Format("; target <= %.2f s", row.target) +
+                   (Loaded(*r) ? " on a quiet machine, and this one was busy: " : ": ") +
+                   Verdict(seconds <= row.target);
+    return cells;
+}
+
+// Start-up to the first idle: its time, in milliseconds, against the target.
+Cells FirstIdle(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const double ms = r->ns_per_iteration / 1e6;
+    return {"-", "-",
+            Format("%.2f ms per run; ", ms) + row.notes + Format("; target <= %g ms: ", row.target) +
+                Verdict(ms <= row.target)};
+}
+
 // The headless display's watched figure, the SDL display's reference: its
 // notes add the window thread's time on the CPU.
 Cells WatchedHeadless(const Row& row, const Facts& facts)
@@ -515,6 +598,12 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
         rows.end(),
         {
             // The real programs.
+            {.what = "start-up to first idle (curve-dots)",
+             .result = "startup/first_idle",
+             .target = 2,
+             .notes = "from the spawn until the script's info after its first wait idle comes out; the exit is not "
+                      "timed",
+             .make = FirstIdle},
             {.what = "start-up to exit without a press (curve-dots)",
              .result = kStartup,
              .notes = "taken off every figure below",
@@ -539,6 +628,28 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
              .program = "curve-lines",
              .notes = "press 30 40, release 75 75, wait idle; (wall time - start-up) / 10,552,838",
              .make = Figure},
+
+            // Figures timed between the script's marks, each against a
+            // reference run beside it.
+            {.what = "curve-dots: whole figure against a plain loop (curves-dots-loop)",
+             .result = "loop/dots",
+             .target = 1.02,
+             .notes = "the program from the idle before press 30 40 to the idle after it, between two info marks, "
+                      "against a process that runs the bare dots step in one loop for the whole figure, timed "
+                      "between its two marks; the loop",
+             .make = AgainstLoop},
+            {.what = "curve-dots: whole figure after resize 16000 16000",
+             .result = "resized/dots",
+             .target = 1.2,
+             .loaded_target = 2,
+             .notes = "the figure on a 16001 x 16001 canvas, between the info marks around it, against the figure "
+                      "at 151 x 151 timed the same way; the figure at 151",
+             .make = Pair},
+            {.what = "curve-dots: resize 16000 16000 alone",
+             .result = "resized/dots",
+             .target = 0.3,
+             .notes = "from the first idle to the idle after the resize, in the runs of the row above",
+             .make = Resize},
 
             // The same figure on both displays, timed by watching the window's
             // thread from outside: the wall time the user waits from the press
