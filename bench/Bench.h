@@ -24,6 +24,12 @@ inline void CountSteps(benchmark::State& state, double steps) { state.counters["
 inline constexpr double kPaceRates[] = {1e3, 1e5, 1e6, 1e7};
 inline std::string PaceName(double rate) { return "pace/dots_" + std::to_string(uint64_t(rate)); }
 
+// The sides, in pixels, of the windows on which the SDL display's figure is
+// set beside the headless display's at the same size, and the name of each
+// one's benchmark.
+inline constexpr int kPresentedSides[] = {4000, 16384};
+inline std::string PresentedName(int side) { return "watched/dots_sdl_" + std::to_string(side); }
+
 // The folder of scratch files (scripts, reports) of this run.
 const std::string& ScratchDir();
 

@@ -473,6 +473,25 @@ Cells WatchedSdl(const Row& row, const Facts& facts)
     return cells;
 }
 
+// The SDL display's figure on a large window against the headless one's at
+// the same size, run in pairs: the median of the pairs' ratios of wall
+// time, and of the window thread's time on the CPU.
+Cells WatchedLarge(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const double wall = r->counters.at("ratio");
+    const double cpu = r->counters.at("cpu_ratio");
+    Cells cells{NsCell(r), Format("%.2f", wall), row.notes};
+    cells.notes += Format(" %.1f ns/step", r->counters.at("headless_ns_per_step")) + "; window thread on the CPU " +
+                   Format("%.1f", CpuPerStep(*r)) + " ns/step, " + Format("%.2f", cpu) + " x the headless one's " +
+                   Format("%.1f", r->counters.at("headless_cpu_ns_per_step")) +
+                   "; medians of the pairs' ratios; load average " + Format("%.1f", LoadOf(*r)) +
+                   Format("; target <= %.2f for both: ", row.target) + Verdict(wall <= row.target && cpu <= row.target);
+    return cells;
+}
+
 // The browser's figure against the headless display's.
 Cells Browser(const Row& row, const Facts& facts)
 {
@@ -667,6 +686,21 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
              .target = 1.05,
              .notes = "a real click at (30, 40) through xdotool; timed like the row above",
              .make = WatchedSdl},
+
+            // Large windows, each against the headless display at the same
+            // size.
+            {.what = "curve-dots: figure on the SDL display at 4000 x 4000 under Xvfb, watched",
+             .result = PresentedName(4000),
+             .target = 1.1,
+             .notes = "the window resized by xdotool windowsize --sync and settled, then a real click at (30, 40); "
+                      "watched like the rows above, against the headless display after resize 3999 3999, watched "
+                      "from its idle after the resize: the headless figure",
+             .make = WatchedLarge},
+            {.what = "curve-dots: figure on the SDL display at 16384 x 16384 under Xvfb, watched",
+             .result = PresentedName(16384),
+             .target = 1.1,
+             .notes = "as the row above, at 16384 (headless: resize 16383 16383): the headless figure",
+             .make = WatchedLarge},
 
             // The web build's figure, against the same reference.
             {.what = "curve-dots: figure in a browser (headless Chromium), press to idle()",

@@ -111,9 +111,11 @@ void Report(benchmark::State& state, const Watched& watched)
     state.counters["cpu_ns_per_step"] = watched.cpu * 1e9 / double(kFigureSteps);
 }
 
-// Xvfb on a display number of its own, for the whole run.
+// Xvfb on a display number of its own, for the whole run, with one screen
+// of `screen` (WxHxDEPTH).
 class XServer {
 public:
+    explicit XServer(std::string screen) : screen_(std::move(screen)) {}
     // Asked to go, Xvfb removes its lock file and socket.
     ~XServer() { server_.Stop(5s); }
     // ":N", or an error.
@@ -124,7 +126,7 @@ public:
             return name_;
         }
         curves::test::Launch launch = ChildLaunch(
-            {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            {"Xvfb", "-displayfd", "1", "-screen", "0", screen_, "-nolisten", "tcp"});
         launch.out = curves::test::Stream::kCapture;
         if (!server_.Start(launch, &error_)) {
         } else if (!server_.WaitForOutput("\n", 10s)) {
@@ -138,6 +140,7 @@ public:
     }
 
 private:
+    std::string screen_;
     curves::test::Process server_;
     std::string name_;
     std::string error_;
@@ -145,7 +148,17 @@ private:
 
 XServer& Server()
 {
-    static XServer server;
+    static XServer server("1024x768x24");
+    return server;
+}
+
+// The largest canvas a window may have is 16384 pixels a side; the kit
+// places the window at (50, 50), and the whole of it is on this screen.
+// Started only for the figures at large sizes, so that the other row
+// needs no gigabyte of screen.
+XServer& LargeServer()
+{
+    static XServer server("16500x16500x24");
     return server;
 }
 
@@ -240,6 +253,166 @@ void OnHeadless(benchmark::State& state)
     }
     CountSteps(state, double(kFigureSteps));
 }
+
+// The time on the CPU of all of the process's threads so far.
+uint64_t ProcessCpu(pid_t pid)
+{
+    uint64_t sum = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (dir == nullptr)
+        return sum;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            sum += CpuNanoseconds(pid, entry->d_name).value_or(0);
+    closedir(dir);
+    return sum;
+}
+
+// A process whose threads did not run for this long has settled.
+constexpr auto kSettled = 200ms;
+
+// Waits until the process's threads have worked `least` nanoseconds since
+// they stood at `before` and then kept still for kSettled.
+bool Settle(curves::test::Process& program, uint64_t before, uint64_t least, std::string* error)
+{
+    const auto deadline = Clock::now() + kPatience;
+    uint64_t last = before;
+    auto still_since = Clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(1ms);
+        const auto now = Clock::now();
+        const uint64_t cpu = ProcessCpu(program.Pid());
+        if (cpu != last) {
+            last = cpu;
+            still_since = now;
+        } else if (last - before >= least && now - still_since >= kSettled) {
+            return true;
+        }
+        if (program.Ended()) {
+            *error = "curve-dots ended while it settled";
+            return false;
+        }
+        if (now > deadline) {
+            *error = "curve-dots did not settle within 20 s";
+            return false;
+        }
+    }
+}
+
+// A window of side x side pixels costs more than this to resize (a canvas
+// of 4000 x 4000 is 64 MB to erase), so a settled window that worked less
+// has not resized yet.
+constexpr uint64_t kLeastResize = 2'000'000;
+
+// One figure on the SDL display at `side` pixels a side: the window found,
+// resized by the X server, left to settle at that size, then clicked.
+Watched SdlAt(int side, const std::string& display)
+{
+    Watched watched;
+    curves::test::Process program;
+    if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")}, {{"DISPLAY", display}}), &watched.error))
+        return watched;
+    const std::string window = FindWindow(display, program, "Vell 2", &watched.error);
+    if (!watched.error.empty() || !Settle(program, ProcessCpu(program.Pid()), 0, &watched.error))
+        return watched;
+    const uint64_t before = ProcessCpu(program.Pid());
+    const std::string size = std::to_string(side);
+    curves::test::Launch resize = ChildLaunch({"xdotool", "windowsize", "--sync", window, size, size},
+                                              {{"DISPLAY", display}});
+    resize.limit = 20;
+    if (watched.error = Failure("xdotool windowsize", curves::test::RunChild(resize)); !watched.error.empty())
+        return watched;
+    if (!Settle(program, before, kLeastResize, &watched.error))
+        return watched;
+    curves::test::Process click;
+    if (!click.Start(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40", "click", "1"},
+                                 {{"DISPLAY", display}}),
+                     &watched.error))
+        return watched;
+    watched = WatchFigure(program);
+    click.Wait(kPatience);
+    if (const std::string error = Failure("xdotool mousemove", click.Result()); !error.empty())
+        watched.error = error;
+    return watched;
+}
+
+// The same figure on the headless display, its window resized by the
+// script to the same size; the watch begins once the resize is done, in
+// the script's wait before the press.
+Watched HeadlessAt(int side)
+{
+    const std::string edge = std::to_string(side - 1);
+    const std::string script = WriteScratch("watched-" + std::to_string(side) + ".script",
+                                            "resize " + edge + " " + edge +
+                                                "\nwait idle 600\ninfo\nwait 100\npress 30 "
+                                                "40\nwait idle 600\nclose\n");
+    Watched watched;
+    curves::test::Launch launch = ChildLaunch({curves::test::BinPath("curve-dots")},
+                                              {{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", script}});
+    launch.out = curves::test::Stream::kCapture;
+    curves::test::Process program;
+    if (!program.Start(launch, &watched.error))
+        return watched;
+    if (!program.WaitForOutput(kInfoMark, 600s)) {
+        program.Kill();
+        watched.error = Failure("curve-dots", program.Result());
+        if (watched.error.empty())
+            watched.error = "curve-dots ended before its resize was done";
+        return watched;
+    }
+    watched = WatchFigure(program);
+    program.Wait(600s);
+    if (watched.error.empty())
+        watched.error = Failure("curve-dots", program.Result());
+    return watched;
+}
+
+// The SDL figure at `side` against the headless one at the same size, one
+// after the other in each iteration, taking turns at going first.
+void Presented(benchmark::State& state, int side)
+{
+    std::string error;
+    const std::string display = LargeServer().Start(&error);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    static std::map<int, unsigned> turns;
+    for (auto _ : state) {
+        const double load = LoadAverage();
+        Watched sdl, headless;
+        if ((turns[side]++ & 1u) != 0) {
+            headless = HeadlessAt(side);
+            if (headless.error.empty())
+                sdl = SdlAt(side, display);
+        } else {
+            sdl = SdlAt(side, display);
+            if (sdl.error.empty())
+                headless = HeadlessAt(side);
+        }
+        error = !sdl.error.empty() ? sdl.error : headless.error;
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        Report(state, sdl);
+        state.counters["headless_ns_per_step"] = headless.wall * 1e9 / double(kFigureSteps);
+        state.counters["headless_cpu_ns_per_step"] = headless.cpu * 1e9 / double(kFigureSteps);
+        state.counters["ratio"] = sdl.wall / headless.wall;
+        state.counters["cpu_ratio"] = sdl.cpu / headless.cpu;
+        state.counters["load"] = load;
+    }
+    CountSteps(state, double(kFigureSteps));
+}
+
+const bool registered = [] {
+    for (const int side : kPresentedSides)
+        benchmark::RegisterBenchmark(PresentedName(side).c_str(), Presented, side)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
 
