@@ -636,7 +636,7 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
             {.what = "curve-dots: whole figure",
              .result = "figure/dots",
              .reference = kDotsStep,
-             .target = 1.35,
+             .target = 1.10,
              .program = "curve-dots",
              .notes = "press 30 40, wait idle; (wall time - start-up) / 10,552,838",
              .make = Figure},
@@ -706,7 +706,7 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
             {.what = "curve-dots: figure in a browser (headless Chromium), press to idle()",
              .result = "browser/dots",
              .reference = kWatchedHeadless,
-             .target = 2.5,
+             .target = 1.5,
              .notes = "the web build in headless Chromium: a press at (30, 40) on the page, timed in the page until "
                       "window.curves.idle() resolves",
              .make = Browser},
