@@ -51,7 +51,8 @@ struct SDL_SysWMinfo;
 namespace kit {
 
 struct SdlLibrary {
-#define CURVES_SDL_MEMBER(name) decltype(&::name) name = nullptr;
+// A member is named as the function is; the name cannot be parenthesised.
+#define CURVES_SDL_MEMBER(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
     CURVES_SDL_FUNCTIONS(CURVES_SDL_MEMBER)
 #undef CURVES_SDL_MEMBER
     // Declared by SDL_syswm.h, which brings Xlib's macros with it; only the
