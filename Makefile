@@ -21,9 +21,10 @@ BUILD_DEPS := $(PROGRAM_DEPS) libgtest-dev libgmock-dev libbenchmark-dev
 TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
               desktop-file-utils man-db lintian dpkg-dev debhelper build-essential
 
-# The peers the benchmarks compare the kit with, and the X server the SDL
-# display is timed on.
-BENCH_DEPS := libasio-dev libglib2.0-dev qtbase5-dev xvfb xdotool
+# The peers the benchmarks compare the kit with, the X server the SDL
+# display is timed on, and valgrind, whose callgrind counts the
+# instructions of a dot (bench/instructions.sh).
+BENCH_DEPS := libasio-dev libglib2.0-dev qtbase5-dev xvfb xdotool valgrind
 
 # clang and its libFuzzer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev
@@ -133,6 +134,7 @@ bench:
 	cmake --preset $(PRESET) -DCURVES_BENCH_PEERS_REPORT=ON
 	cmake --build --preset $(PRESET) --target curves-bench
 	@./bench/run.sh $(BUILD)
+	@./bench/instructions.sh $(BUILD)
 
 web-deps:
 	@$(ENSURE) $(WEB_DEPS)

@@ -2,7 +2,10 @@
 # Instructions per dot of a curve-dots figure, counted by callgrind on the
 # program as it ships (docs/performance.md, "Where a step's time goes"):
 # each function's lines of `callgrind_annotate --threshold=100` summed and
-# divided by the figure's 10,552,838 steps.  Takes about a minute.
+# divided by the figure's 10,552,838 steps, with the targets for the hook
+# (115) and for the message's loop, post and dispatch together (30).  A
+# missed target says FAIL; the command still succeeds.  Takes about a
+# minute.
 #
 #   bench/instructions.sh [BUILD_DIR]
 set -eu
@@ -20,6 +23,9 @@ CURVES_DISPLAY=headless CURVES_SCRIPT="$scratch/s" \
   { cat "$scratch/log" >&2; exit 1; }
 callgrind_annotate --threshold=100 "$scratch/o" > "$scratch/annotated"
 awk -v steps=10552838 '
+  function verdict(value, target) {
+    return sprintf("  target <= %d: %s", target, value <= target ? "PASS" : "FAIL")
+  }
   # A line of the listing: "1,234 ( 5.6%)  file:function [object]".
   match($0, /^ *[0-9,]+ \( *[0-9.]+%\)  /) {
     count = $1; gsub(",", "", count)
@@ -38,10 +44,12 @@ awk -v steps=10552838 '
     names[6] = "BWindow::DispatchMessage(BMessage*, BHandler*)"; labels[6] = "dispatch"
     for (n = 1; n <= 6; ++n) {
       per[n] = sum[names[n]] / steps
-      printf "%-9s %7.1f\n", labels[n], per[n]
       shown += sum[names[n]]
     }
-    printf "%-9s %7.1f\n", "message", per[4] + per[5] + per[6]
+    message = per[4] + per[5] + per[6]
+    for (n = 1; n <= 6; ++n)
+      printf "%-9s %7.1f%s\n", labels[n], per[n], n == 1 ? verdict(per[1], 115) : ""
+    printf "%-9s %7.1f%s\n", "message", message, verdict(message, 30)
     printf "%-9s %7.1f\n", "rest", (total - shown) / steps
     printf "%-9s %7.1f\n", "total", total / steps
   }' "$scratch/annotated"
