@@ -329,7 +329,8 @@ Cells Stream(const Row& row, const Facts& facts)
 Cells RoundTripReference(const Row& row, const Facts& facts)
 {
     Cells cells = Plain(row, facts);
-    cells.ratio = "1.00";
+    if (facts.Find(row.result))
+        cells.ratio = "1.00";
     return cells;
 }
 
