@@ -87,8 +87,8 @@ void Resized(benchmark::State& state)
 {
     const Pinned pinned;
     const std::string side = std::to_string(kLargeSide);
-    const std::string large = WriteScratch(
-        "resized.script", Script("resize " + side + " " + side + "\nwait idle 600\ninfo\n"));
+    const std::string large = WriteScratch("resized.script",
+                                           Script("resize " + side + " " + side + "\nwait idle 600\ninfo\n"));
     const std::string small = WriteScratch("unresized.script", Script(""));
     for (auto _ : state) {
         const double load = LoadAverage();
