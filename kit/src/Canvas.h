@@ -99,14 +99,17 @@ public:
     void Point(double x, double y, const PixelRect& clip, const Paint& paint);
     // The same in one solid colour, for a clip given as doubles by
     // SolidClip().  Comparing floor(v + 0.5) with the clip's edges is the
-    // same as comparing v + 0.5 with the edges and one past them; a value
-    // that is not a number fails every comparison.  The clip lies inside the
-    // canvas, so v + 0.5 is not negative there and truncation is floor.
+    // same as comparing v + 0.5 with the edges and one past them.  A value
+    // that is not a number fails the first two comparisons, so the last two
+    // meet only numbers and may ask "at or past the edge", which is one
+    // instruction each where "before the edge" is two.  The clip lies
+    // inside the canvas, so v + 0.5 is not negative there and truncation is
+    // floor.
     void SolidPoint(double x, double y, const double* clip, uint32_t colour)
     {
         x += 0.5;
         y += 0.5;
-        if (!(x >= clip[0] && y >= clip[1] && x < clip[2] && y < clip[3]))
+        if (!(x >= clip[0] && y >= clip[1]) || x >= clip[2] || y >= clip[3])
             return;
         pixels_[size_t(int64_t(y)) * size_t(width_) + size_t(int64_t(x))] = colour;
     }
