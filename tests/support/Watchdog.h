@@ -1,7 +1,12 @@
 // A per-test watchdog.  Each test gets CURVES_TEST_WATCHDOG seconds (default
-// 300); a test that takes longer aborts the executable with its name, so a
-// hang shows up as a failure at once.
+// 300, or 1,000 where TimeScale() stretches the runs' own limits: under
+// ThreadSanitizer on two cores, eight tests at once took the random runs and
+// the input flood past 300 s; ctest's own limit there is 1,200); a test
+// that takes longer aborts the executable with its name, so a hang shows up
+// as a failure at once.
 #pragma once
+
+#include "Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,8 @@ class Watchdog : public testing::EmptyTestEventListener {
 public:
     Watchdog()
     {
+        if (TimeScale() > 1)
+            limit_ = std::chrono::seconds(1000);
         if (const char* s = std::getenv("CURVES_TEST_WATCHDOG"))
             limit_ = std::chrono::seconds(std::atoi(s));
         thread_ = std::thread([this] { Watch(); });
