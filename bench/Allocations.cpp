@@ -3,6 +3,8 @@
 #include "Programs.h"
 #include "Steps.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +48,14 @@ bool BusyThread(const std::string& program, const std::string& name, const std::
     return any;
 }
 
+// Which thread makes a first-use allocation can depend on timing: in
+// curve-lines a release that reaches the window in the same batch as its
+// press grows the queue's buffers less than one that comes after it.  So
+// each run is made a few times, the run with one figure counted at its most
+// and the run with two at its least: an allocation per step would still add
+// millions, and the first uses cancel out.
+constexpr int kRuns = 3;
+
 AllocationCount Count(const std::string& program, const std::string& counted, const std::string& once,
                       const std::string& twice, uint64_t steps)
 {
@@ -53,13 +63,18 @@ AllocationCount Count(const std::string& program, const std::string& counted, co
     result.program = program;
     result.counted = counted;
     result.steps = steps;
-    uint64_t one = 0, two = 0;
-    long peak_twice = 0;
-    if (BusyThread(program, program + "-once", once, &one, &result.peak_kb, &result.error) &&
-        BusyThread(program, program + "-twice", twice, &two, &peak_twice, &result.error)) {
-        result.first_total = one;
-        result.allocations = int64_t(two) - int64_t(one);
+    uint64_t most_once = 0, least_twice = UINT64_MAX;
+    for (int run = 0; run < kRuns; ++run) {
+        uint64_t one = 0, two = 0;
+        long peak_twice = 0;
+        if (!BusyThread(program, program + "-once", once, &one, &result.peak_kb, &result.error) ||
+            !BusyThread(program, program + "-twice", twice, &two, &peak_twice, &result.error))
+            return result;
+        most_once = std::max(most_once, one);
+        least_twice = std::min(least_twice, two);
     }
+    result.first_total = most_once;
+    result.allocations = int64_t(least_twice) - int64_t(most_once);
     return result;
 }
 
