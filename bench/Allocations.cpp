@@ -50,11 +50,11 @@ bool BusyThread(const std::string& program, const std::string& name, const std::
 
 // Which thread makes a first-use allocation can depend on timing: once in
 // five runs, curve-lines with one figure counted 3 in the window's thread
-// instead of 5, probably a release that came in the same batch as its
-// press and so grew the queue's buffers less.  So
-// each run is made a few times, the run with one figure counted at its most
-// and the run with two at its least: an allocation per step would still add
-// millions, and the first uses cancel out.
+// instead of 5, probably a release that came in the same batch as its press
+// and so grew the queue's buffers less.  So each run is made a few times,
+// the run with one figure counted at its most and the run with two at its
+// least: an allocation per step would still add millions, and the first
+// uses cancel out.
 constexpr int kRuns = 3;
 
 AllocationCount Count(const std::string& program, const std::string& counted, const std::string& once,
