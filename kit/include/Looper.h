@@ -19,7 +19,8 @@ class BMessage;
 
 namespace kit {
 struct LooperShared;
-}
+class Port;
+}  // namespace kit
 
 class BLooper : public BHandler {
 public:
@@ -69,8 +70,10 @@ protected:
 
 private:
     void EndLoop();
+    [[gnu::noinline]] bool NextMessage(BMessage& message);
 
     std::shared_ptr<kit::LooperShared> shared_;
+    kit::Port* port_;  // in *shared_, for the posts of every step
     std::atomic<std::thread::id> thread_id_{};
     bool quitting_ = false;
 };

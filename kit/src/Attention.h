@@ -12,7 +12,9 @@ namespace kit {
 
 class Attention {
 public:
-    bool Any() const { return word_.load(std::memory_order_acquire) != 0; }
+    bool Any() const { return Word() != 0; }
+    // The whole word, for a test that folds it together with others.
+    uint32 Word() const { return word_.load(std::memory_order_acquire); }
 
     // Set by a posting thread under the port's mutex, after its message.
     bool RemotePosts() const { return (word_.load(std::memory_order_acquire) & kRemotePosts) != 0; }

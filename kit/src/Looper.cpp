@@ -17,7 +17,7 @@ thread_local BLooper* tls_looper = nullptr;
 BLooper::BLooper(const char* name) : BLooper(name, std::make_shared<kit::LooperShared>(kQueueCapacity)) {}
 
 BLooper::BLooper(const char* name, std::shared_ptr<kit::LooperShared> shared)
-    : BHandler(name), shared_(std::move(shared))
+    : BHandler(name), shared_(std::move(shared)), port_(&shared_->port)
 {
     looper_ = this;
 }
@@ -29,8 +29,8 @@ BLooper* BLooper::LooperForThisThread() { return tls_looper; }
 status_t BLooper::PostMessage(uint32 what)
 {
     if (tls_looper == this)
-        return shared_->port.PostLocal(what, kit::Sender::kProgram);
-    return shared_->port.Post(what, kit::Sender::kProgram);
+        return port_->PostLocal(what, kit::Sender::kProgram);
+    return port_->Post(what, kit::Sender::kProgram);
 }
 
 status_t BLooper::PostMessage(const BMessage* message)
@@ -38,8 +38,8 @@ status_t BLooper::PostMessage(const BMessage* message)
     if (message == nullptr)
         return B_BAD_VALUE;
     if (tls_looper == this)
-        return shared_->port.PostLocal(*message, kit::Sender::kProgram);
-    return shared_->port.Post(*message, kit::Sender::kProgram);
+        return port_->PostLocal(*message, kit::Sender::kProgram);
+    return port_->Post(*message, kit::Sender::kProgram);
 }
 
 std::thread::id BLooper::Run()
@@ -105,36 +105,49 @@ void BLooper::EndLoop()
 // four things that call for more than taking the next message (the loop
 // ending, a thread waiting for the lock, posts from other threads, a pace
 // to keep) raise the attention word, so a busy loop tests one word per
-// message; the port decides which message comes next and when.  It returns
-// with the lock held and the port closed.
+// message, then takes the port's front message, an animation's next step;
+// everything else is NextMessage().  It returns with the lock held and the
+// port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
     thread_id_ = std::this_thread::get_id();
-    kit::LooperShared& shared = *shared_;
-    kit::Port& port = shared.port;
-    kit::Attention& attention = port.AttentionWord();
-    shared.lock.Lock();
+    kit::Port& port = *port_;
+    const kit::Attention& attention = port.AttentionWord();
+    shared_->lock.Lock();
     BMessage message;
-    kit::Port::Clock::time_point wake;
     for (;;) {
-        bool taken;
-        if (attention.Any()) [[unlikely]] {
-            if (quitting_)
+        if (attention.Any() || !port.NextOfFront(message)) [[unlikely]] {
+            if (!NextMessage(message))
                 break;
-            shared.lock.LetWaitersIn();
-            taken = port.NextUncommon(message, &wake);
-        } else {
-            taken = port.NextOfRing(message, &wake);
-        }
-        if (!taken) [[unlikely]] {
-            const int depth = shared.lock.ReleaseAll();
-            port.Wait(wake);
-            shared.lock.Reacquire(depth);
-            continue;
         }
         DispatchMessage(&message, this);
     }
     port.Close();
     tls_looper = nullptr;
+}
+
+// The next message, the long way: false once the loop ends.
+bool BLooper::NextMessage(BMessage& message)
+{
+    kit::LooperShared& shared = *shared_;
+    kit::Port& port = shared.port;
+    kit::Attention& attention = port.AttentionWord();
+    kit::Port::Clock::time_point wake;
+    for (;;) {
+        bool taken;
+        if (attention.Any()) {
+            if (quitting_)
+                return false;
+            shared.lock.LetWaitersIn();
+            taken = port.NextUncommon(message, &wake);
+        } else {
+            taken = port.NextOfRing(message, &wake);
+        }
+        if (taken)
+            return true;
+        const int depth = shared.lock.ReleaseAll();
+        port.Wait(wake);
+        shared.lock.Reacquire(depth);
+    }
 }

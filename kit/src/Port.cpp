@@ -84,6 +84,14 @@ void Port::TookInput()
     }
 }
 
+void Port::GiveUpFront()
+{
+    if (std::exchange(front_, Front::kUnused) == Front::kEmpty)
+        size_.store(size_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    else
+        ring_[head_] = Entry::Plain(front_what_);
+}
+
 status_t Port::PostLocalUncommon(uint32 what, Sender sender)
 {
     Settle();

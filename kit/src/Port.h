@@ -10,6 +10,15 @@
 // the looper's attention word (Attention.h), which the loop tests once per
 // message.
 //
+// An animation keeps one message in flight: each step posts the next one
+// to the looper itself.  For that, the port has a place for one message in
+// front of the ring.  Once the looper takes the ring's last entry, that
+// entry's count goes on as the front place's; then, while the looper's
+// attention word stays clear, a program's message with only a code goes
+// into the empty front place and comes out of it again, with a test and a
+// store or two each way.  Anything else first puts the front message back
+// at the head of the ring (Settle()), so the order is kept.
+//
 // A program's post is refused once the capacity's worth of program messages
 // wait; system messages (input, resizes, updates, quit requests sent by the
 // kit) do not count, so a flood of input never makes a program's post fail.
@@ -23,9 +32,9 @@
 //
 // A port may be paced: with a rate of R set, program message k of a run is
 // due at the run's start + k / R, and the looper hands out every message
-// that is due each time it wakes, then sleeps until the next one is due (a
-// millisecond at least, so a paced looper wakes at most about a thousand
-// times a second however high the rate).  A looper that falls behind
+// that is due each time it wakes, then sleeps until the next one is due
+// (kLeastSleep at least, so a paced looper wakes at most 250 times a
+// second however high the rate).  A looper that falls behind
 // catches up; one that had nothing to do for a while starts afresh.
 // System messages are never paced.  The program messages that wait for
 // their turn are held, in order, in a queue of their own; they still count
@@ -69,9 +78,17 @@ public:
     explicit Port(uint32 capacity);
 
     // The looper's thread only.  PostLocal() is the path of every step of
-    // an animation, and NextOfRing() of every message, so both are inline.
+    // an animation, and NextOfFront() and NextOfRing() of every message, so
+    // all three are inline.
     status_t PostLocal(uint32 what, Sender sender)
     {
+        // The front place is empty and already counted: the message taken
+        // last made room for exactly this one.
+        if (sender == Sender::kProgram && (attention_.Word() | uint32(front_)) == 0) [[likely]] {
+            front_what_ = what;
+            front_ = Front::kHolds;
+            return B_OK;
+        }
         // Anything out of the ordinary (other threads' posts to take in
         // first, a system message, a full ring or capacity) goes the long
         // way, so that this path calls nothing and needs no stack frame.
@@ -79,7 +96,8 @@ public:
         // room for one more program message.
         const size_t unsettled = unsettled_;
         const size_t size = size_.load(std::memory_order_relaxed) - unsettled;
-        if (RemotePending() || sender != Sender::kProgram || size >= fast_limit_) [[unlikely]]
+        if (front_ != Front::kUnused || RemotePending() || sender != Sender::kProgram || size >= fast_limit_)
+            [[unlikely]]
             return PostLocalUncommon(what, sender);
         ring_[(head_ + size) & mask_] = Entry::Plain(what);
         // A message taken and one posted back, as each step of an animation
@@ -107,12 +125,24 @@ public:
         return Next(out, &wake);
     }
     // For a loop that has just found its attention word clear: nothing to
-    // take in from other threads and no pace to keep, so a program's
-    // message with only a code is taken here and everything else the long
-    // way.
+    // take in from other threads and no pace to keep.  NextOfFront() takes
+    // the front message, if there is one; NextOfRing() also takes a
+    // program's message with only a code from the ring, and everything else
+    // the long way.
+    bool NextOfFront(BMessage& out)
+    {
+        if (front_ != Front::kHolds)
+            return false;
+        front_ = Front::kEmpty;
+        out.what = front_what_;
+        out.MakeEmpty();
+        return true;
+    }
     bool NextOfRing(BMessage& out, Clock::time_point* wake)
     {
-        const size_t size = RingSize();
+        if (NextOfFront(out))
+            return true;
+        const size_t size = front_ == Front::kEmpty ? 0 : RingSize();
         if (size == 0) {
             *wake = Clock::time_point::max();
             return false;
@@ -121,10 +151,13 @@ public:
         if (!entry.Plain()) [[unlikely]]
             return NextUncommon(out, wake);
         head_ = (head_ + 1) & mask_;
-        // Counted off size_ by the next post or the next long way, or once
-        // a few have been taken without a post, so that posting threads
-        // never count many messages that are gone.
-        if (++unsettled_ >= kMostUnsettled) [[unlikely]]
+        // The ring's last entry: its count goes on as the front place's.
+        // Otherwise it is counted off size_ by the next post or the next
+        // long way, or once a few have been taken without a post, so that
+        // posting threads never count many messages that are gone.
+        if (size == 1)
+            front_ = Front::kEmpty;
+        else if (++unsettled_ >= kMostUnsettled) [[unlikely]]
             Settle();
         out.what = entry.what;
         out.MakeEmpty();
@@ -206,17 +239,23 @@ private:
     };
 
     bool RemotePending() const { return attention_.RemotePosts(); }
-    // The entries in the ring, which size_ counts once settled.
+    // The entries in the ring, which size_ counts once settled, while the
+    // front place is unused.
     size_t RingSize() const { return size_.load(std::memory_order_relaxed) - unsettled_; }
-    // Counts the messages NextOfRing() took off size_.  Everything but the
-    // two inline paths settles first.
+    // Counts the messages NextOfRing() took off size_, and gives up the
+    // front place: its message goes back to the head of the ring, which is
+    // empty while the front place is in use, or an empty one's count goes.
+    // Everything but the inline paths settles first.
     void Settle()
     {
         if (unsettled_ > 0) {
             size_.store(size_.load(std::memory_order_relaxed) - unsettled_, std::memory_order_relaxed);
             unsettled_ = 0;
         }
+        if (front_ != Front::kUnused) [[unlikely]]
+            GiveUpFront();
     }
+    void GiveUpFront();
     // Program messages waiting in both queues; posting threads read the
     // counts unlocked, so the sum may lag by the posts in flight.
     bool HasRoom() const
@@ -290,11 +329,21 @@ private:
     size_t mask_;        // the ring's length less one
     size_t fast_limit_;  // see UpdateFastLimit()
     size_t head_ = 0;
-    // The ring's entries and the messages NextOfRing() took that it still
-    // counts; posting threads read size_, which therefore may count a few
-    // messages that are gone, never fewer than there are.
+    // The ring's entries, the front place's count and the messages
+    // NextOfRing() took that it still counts; posting threads read size_,
+    // which therefore may count a few messages that are gone (and the empty
+    // front place while the looper handles the message it took from there),
+    // never fewer than there are.
     std::atomic<size_t> size_{0};
     size_t unsettled_ = 0;
+    // The place in front of the ring: it holds a program's message with
+    // only a code (front_what_), or is empty but counted in size_ for the
+    // message that will take its place, or is unused.  While it is in use,
+    // the ring is empty; posting threads read its count, never the place.
+    // kEmpty is 0, so that a post tests it together with the attention word.
+    enum class Front : uint32 { kEmpty = 0, kHolds, kUnused };
+    Front front_ = Front::kUnused;
+    uint32 front_what_ = 0;
     std::atomic<size_t> system_{0};  // the system messages among size_
     std::vector<BMessage> pool_;
     std::vector<uint32> free_slots_;

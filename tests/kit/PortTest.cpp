@@ -55,6 +55,81 @@ TEST(Port, KeepsTheOrderOfPostsFromEveryThread)
     EXPECT_EQ(Take(port), (std::vector<uint32>{'L4', 'R5', 'L5'}));
 }
 
+// Once the looper takes the ring's last message, its next post of a bare
+// code waits in a place in front of the ring.  Whatever comes after it, from
+// either thread, comes after it, and it counts against the capacity as a
+// queued message does.
+TEST(Port, TheLoopersOwnNextMessageKeepsItsPlace)
+{
+    struct Case {
+        const char* what_follows;
+        void (*follow)(Port&);
+        std::vector<uint32> want;
+    };
+    const Case cases[] = {
+        {"a program's post from another thread",
+         [](Port& port) { PostFromAnotherThread(port, 'R', Sender::kProgram); },
+         {'S', 'R'}},
+        {"a system message from another thread",
+         [](Port& port) { PostFromAnotherThread(port, 'R', Sender::kSystem); },
+         {'S', 'R'}},
+        {"a second bare post", [](Port& port) { port.PostLocal('L', Sender::kProgram); }, {'S', 'L'}},
+        {"a system post", [](Port& port) { port.PostLocal('L', Sender::kSystem); }, {'S', 'L'}},
+        {"a post with fields",
+         [](Port& port) {
+             BMessage message('L');
+             message.AddInt32("n", 1);
+             port.PostLocal(message, Sender::kProgram);
+         },
+         {'S', 'L'}},
+        // Posted before the change of pace, it keeps the old one.
+        {"a hold", [](Port& port) { port.Step(0); }, {'S'}},
+        {"a slow rate", [](Port& port) { port.SetRate(0.001); }, {'S'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what_follows);
+        Port port(100);
+        BMessage message;
+        ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
+        ASSERT_TRUE(port.Next(message));
+        ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
+        c.follow(port);
+        EXPECT_EQ(Take(port), c.want);
+    }
+    {
+        SCOPED_TRACE("a program's post from another thread just before");
+        Port port(100);
+        BMessage message;
+        ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
+        ASSERT_TRUE(port.Next(message));
+        PostFromAnotherThread(port, 'R', Sender::kProgram);
+        ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
+        EXPECT_EQ(Take(port), (std::vector<uint32>{'R', 'S'}));
+    }
+
+    // Waiting in front or taken from there, a message counts until the
+    // looper has nothing left: two fill a capacity of two, from any thread.
+    Port port(2);
+    BMessage message;
+    ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
+    ASSERT_TRUE(port.Next(message));
+    ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
+    status_t status = B_ERROR;
+    PostFromAnotherThread(port, 'R', Sender::kProgram, &status);
+    EXPECT_EQ(status, B_OK);
+    PostFromAnotherThread(port, 'R', Sender::kProgram, &status);
+    EXPECT_EQ(status, B_WOULD_BLOCK);
+    EXPECT_EQ(port.PostLocal('L', Sender::kProgram), B_WOULD_BLOCK);
+    EXPECT_EQ(Take(port), (std::vector<uint32>{'S', 'R'}));
+    port.Wait(Port::Clock::now());
+    for (int n = 0; n < 2; ++n) {
+        PostFromAnotherThread(port, 'R', Sender::kProgram, &status);
+        EXPECT_EQ(status, B_OK) << "the looper had nothing left, yet room was missing";
+    }
+    PostFromAnotherThread(port, 'R', Sender::kProgram, &status);
+    EXPECT_EQ(status, B_WOULD_BLOCK);
+}
+
 // The capacity counts program messages from every thread; system messages
 // are always taken and do not count.
 TEST(Port, RefusesProgramMessagesBeyondItsCapacity)
