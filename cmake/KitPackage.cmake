@@ -1,7 +1,7 @@
 # The kit for programs of other projects (the development component): its
 # headers in include/curves/, so that Window.h and View.h stay out of the
 # way of other libraries', libcurves-kit.a, a CMake package
-# (find_package(curves 0.2), the target curves::kit) and a pkg-config file
+# (find_package(curves 0.3), the target curves::kit) and a pkg-config file
 # (curves-kit).  Every path in them is relative to where they are installed,
 # so an installed tree can be moved as a whole.  docs/kit.md, "Writing a
 # program", tells how a program uses them.

@@ -1,7 +1,7 @@
 #!/bin/sh
 # `make version`: the version of the tree, once everything that names it
 # agrees: project() in CMakeLists.txt, the latest release heading of
-# CHANGELOG.md ("## [0.2.0] - 2026-12-24") and the latest entry of
+# CHANGELOG.md ("## [0.3.0] - 2027-01-04") and the latest entry of
 # debian/changelog, which must be of the same version and the same day.
 #
 #   tools/version.sh [SOURCE]     SOURCE: the tree (this one by default)

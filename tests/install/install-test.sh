@@ -356,7 +356,7 @@ kit)
   for entry in $pids; do
     wait "${entry%%:*}" || fail "$(cat "$work/header-${entry#*:}.what") does not compile cleanly: $(cat "$work/header-${entry#*:}.out")"
   done
-  # The example, built through find_package(curves 0.2) ...
+  # The example, built through find_package(curves 0.3) ...
   example=$source/examples/press-line
   if ! cmake -S "$example" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
          -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
