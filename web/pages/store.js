@@ -1,0 +1,20 @@
+// The page's settings kept between visits, one set per program.  A browser
+// without storage (or one that refuses it) forgets, as a first visit does.
+import {program} from './program.js';
+
+export const store = {
+  get(key) {
+    try {
+      return localStorage.getItem(`curves.${program}.${key}`);
+    } catch {
+      return null;
+    }
+  },
+  set(key, value) {
+    try {
+      localStorage.setItem(`curves.${program}.${key}`, value);
+    } catch {
+      // Forgotten, as above.
+    }
+  },
+};
