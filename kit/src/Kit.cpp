@@ -21,10 +21,19 @@ namespace kit {
 namespace {
 
 struct ProcessState {
+    // A program with no BApplication (a plain BLooper of a program built on
+    // the kit) never calls Shutdown(): its loopers end here, as the
+    // process's statics are destroyed after main returns or at exit().
+    ~ProcessState() { Shutdown(); }
+
+    void Shutdown();
+
     std::mutex mutex;
     std::unique_ptr<Display> display;
     std::shared_ptr<LooperShared> app;
-    std::vector<std::weak_ptr<WindowShared>> windows;
+    // Every looper but the application's that has started its thread: the
+    // windows and the plain loopers.
+    std::vector<std::weak_ptr<LooperShared>> loopers;
     std::vector<std::thread> threads;
     std::atomic<int> exit_status{0};
 };
@@ -110,17 +119,11 @@ void SetApplication(std::shared_ptr<LooperShared> app)
     process.app = std::move(app);
 }
 
-void AddWindow(const std::shared_ptr<WindowShared>& window)
+void AdoptThread(std::thread thread, const std::shared_ptr<LooperShared>& looper)
 {
     ProcessState& process = Process();
     std::lock_guard lock(process.mutex);
-    process.windows.push_back(window);
-}
-
-void AdoptThread(std::thread thread)
-{
-    ProcessState& process = Process();
-    std::lock_guard lock(process.mutex);
+    process.loopers.push_back(looper);
     process.threads.push_back(std::move(thread));
 }
 
@@ -144,35 +147,49 @@ void AskApplicationToQuit()
 
 int ExitStatus() { return Process().exit_status.load(); }
 
-void Shutdown()
+void Shutdown() { Process().Shutdown(); }
+
+namespace {
+
+void ProcessState::Shutdown()
 {
-    ProcessState& process = Process();
-    Display* display;
+    Display* shown;
     {
-        std::lock_guard lock(process.mutex);
-        for (auto& weak : process.windows)
-            if (auto window = weak.lock())
-                ForceQuit(*window);
-        process.windows.clear();
-        display = process.display.get();
+        std::lock_guard lock(mutex);
+        for (auto& weak : loopers)
+            if (auto looper = weak.lock())
+                ForceQuit(*looper);
+        loopers.clear();
+        shown = display.get();
     }
-    if (display)
-        display->Stop();
-    // Every window thread ends at its forced quit, but a thread may still
+    if (shown)
+        shown->Stop();
+    // Every looper's thread ends at its forced quit, but a thread may still
     // be adopted while the others end (a window shown from a hook that was
-    // running), so join until no thread is left.
-    std::vector<std::thread> threads;
+    // running, which the next round makes quit), so join until no thread is
+    // left.  A looper's thread that ends the process itself (a hook that
+    // calls exit()) cannot wait for its own end: it is let go.
+    std::vector<std::thread> ending;
     for (;;) {
         {
-            std::lock_guard lock(process.mutex);
-            threads.swap(process.threads);
+            std::lock_guard lock(mutex);
+            for (auto& weak : loopers)
+                if (auto looper = weak.lock())
+                    ForceQuit(*looper);
+            loopers.clear();
+            ending.swap(threads);
         }
-        if (threads.empty())
+        if (ending.empty())
             break;
-        for (auto& thread : threads)
-            thread.join();
-        threads.clear();
+        for (auto& thread : ending)
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        ending.clear();
     }
 }
+
+}  // namespace
 
 }  // namespace kit

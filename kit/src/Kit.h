@@ -31,14 +31,17 @@ double MessageRate();
 [[noreturn]] void EndProcess(const std::string& why);
 
 void SetApplication(std::shared_ptr<LooperShared> app);
-void AddWindow(const std::shared_ptr<WindowShared>& window);
-void AdoptThread(std::thread thread);
+// A looper's thread has started: Shutdown() makes the looper quit and joins
+// the thread.
+void AdoptThread(std::thread thread, const std::shared_ptr<LooperShared>& looper);
 
 // The status RequestExit() asked for, or 0.
 int ExitStatus();
 
-// Makes every open window quit, stops the display and joins every thread of
-// the kit.  Called by the application when its loop ends; safe to call again.
+// Makes every looper still running quit (the windows and the plain loopers),
+// stops the display and joins every thread of the kit.  Called by the
+// application when its loop ends, and as the process's statics are
+// destroyed; safe to call again.
 void Shutdown();
 
 // What `info` prints of a window: its title, frame, flags and views.

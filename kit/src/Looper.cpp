@@ -44,13 +44,16 @@ status_t BLooper::PostMessage(const BMessage* message)
 
 std::thread::id BLooper::Run()
 {
+    // A copy: the looper may have quit and deleted itself by the time the
+    // thread is adopted.
+    const std::shared_ptr<kit::LooperShared> shared = shared_;
     std::thread thread([this] {
         Loop();
         shared_->lock.Unlock();
         delete this;
     });
     const std::thread::id id = thread.get_id();
-    kit::AdoptThread(std::move(thread));
+    kit::AdoptThread(std::move(thread), shared);
     return id;
 }
 

@@ -71,7 +71,6 @@ void BWindow::Show()
     auto shared = std::static_pointer_cast<kit::WindowShared>(SharedPointer());
     if (const double rate = kit::MessageRate(); rate > 0)
         shared->port.SetRate(rate);
-    kit::AddWindow(shared);
     const kit::DisplayedWindow displayed(shared);
     display.Attach(displayed);
     std::thread thread;
@@ -92,7 +91,7 @@ void BWindow::Show()
         kit::EndProcess("cannot start the thread of the window \"" + SharedWindow().title +
                         "\": " + failure.code().message());
     }
-    kit::AdoptThread(std::move(thread));
+    kit::AdoptThread(std::move(thread), shared);
 }
 
 void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLocal = KIT_PROBE_LOCAL;
 constexpr const char* kStatic = KIT_PROBE_STATIC;
+constexpr const char* kPlainLooper = KIT_PLAIN_LOOPER;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -490,6 +491,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::strcmp(std::get<1>(info.param), kStatic) == 0 ? "Static" : "Local");
     });
+
+// A program of the kit with a plain looper and no application ends
+// cleanly however main ends: the looper's message handled, status 0 and
+// nothing on standard error, with the looper quit or still running.
+TEST(PlainLooper, EndsCleanlyWithoutAnApplication)
+{
+    for (const char* how : {"quit", "running", "stop", "exit"}) {
+        SCOPED_TRACE(how);
+        Launch launch;
+        launch.argv = {kPlainLooper, how};
+        launch.limit = kWatchdog;
+        const Exit o = curves::test::RunChild(launch);
+        EXPECT_EQ(o.signal, 0) << o.err;
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out, "handled 1234\n");
+    }
+}
 
 }  // namespace
 }  // namespace curves::test
