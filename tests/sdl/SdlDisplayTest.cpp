@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -596,6 +599,30 @@ TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
                                     "curve-dots: 524,288 messages a second (Ctrl+0: full speed)\n"
                                     "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
                                     "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
+}
+
+// A line that cannot be written ends nothing: with standard error a pipe
+// whose reader has gone, a pace key's line fails and the window goes on,
+// to close with status 0 rather than die of SIGPIPE.
+TEST_F(SdlDisplayOnXvfb, APaceKeyWithStandardErrorAClosedPipeEndsNothing)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    curves::test::Launch launch = Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}));
+    launch.err_fd = ends[1];
+    Process process;
+    std::string error;
+    const bool started = process.Start(launch, &error);
+    close(ends[1]);
+    ASSERT_TRUE(started) << error;
+    const auto window = x_.WaitForWindow("Vell 2", kPatience);
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    RunXdotool({"key", "ctrl+minus"});
+    Click(*window, 30, 40);
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0) << Describe(process.Result());
 }
 
 // A figure paced by CURVES_RATE is the same figure: let go with Ctrl+0, it

@@ -134,7 +134,8 @@ bool Process::Start(const Launch& launch, std::string* error)
         fcntl(in_, F_SETFL, O_NONBLOCK);
     }
     const bool out_elsewhere = !launch.out_file.empty() || launch.out_fd >= 0;
-    const Stream streams[2] = {out_elsewhere ? Stream::kInherit : launch.out, launch.err};
+    const Stream streams[2] = {out_elsewhere ? Stream::kInherit : launch.out,
+                               launch.err_fd >= 0 ? Stream::kInherit : launch.err};
     int* mine[2] = {&out_, &err_};
     for (int n = 0; n < 2; ++n) {
         if (streams[n] != Stream::kCapture)
@@ -166,6 +167,8 @@ bool Process::Start(const Launch& launch, std::string* error)
                                          0644);
     else if (launch.out_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, launch.out_fd, STDOUT_FILENO);
+    if (launch.err_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, launch.err_fd, STDERR_FILENO);
     // The child starts with no signal blocked and every signal at its
     // default action, whatever this process has done with them.
     posix_spawnattr_t attributes;

@@ -46,6 +46,8 @@ struct Launch {
     // truncated), or onto this descriptor of the caller's.
     std::string out_file;
     int out_fd = -1;
+    // Instead of `err`: standard error onto this descriptor of the caller's.
+    int err_fd = -1;
     // Shell commands the child runs before it becomes the program, such as
     // "ulimit -f 1".
     std::string shell_first;

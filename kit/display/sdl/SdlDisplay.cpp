@@ -41,6 +41,7 @@
 #include <bitset>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -747,6 +748,10 @@ private:
 
 std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
 {
+    // A line on a standard error that is a pipe nobody reads any more (a
+    // pace key's) fails instead of killing the program, as on the headless
+    // display; a server connection that breaks is told by SDL and the kit.
+    std::signal(SIGPIPE, SIG_IGN);
     int scale = 0;
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
