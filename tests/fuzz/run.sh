@@ -3,9 +3,10 @@
 #
 #   tests/fuzz/run.sh BUILD_DIR SECONDS
 #
-# Each fuzzer starts from its seed corpus (tests/fuzz/corpus/<target>) and a
-# working corpus in BUILD_DIR/corpus/<target> that keeps what earlier runs
-# found.  A fault leaves its input in BUILD_DIR/artifacts and fails the run.
+# Each fuzzer starts from its seed corpus (tests/fuzz/corpus/<target>, and
+# for the script the seeds the build writes from the language's table into
+# BUILD_DIR/tests/fuzz/seeds/script) and a working corpus in
+# BUILD_DIR/corpus/<target> that keeps what earlier runs found.  A fault leaves its input in BUILD_DIR/artifacts and fails the run.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: run.sh BUILD_DIR SECONDS}
@@ -16,9 +17,11 @@ mkdir -p "$build/artifacts"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
+  seeds=("$source_dir/corpus/$target")
+  [ ! -d "$build/tests/fuzz/seeds/$target" ] || seeds+=("$build/tests/fuzz/seeds/$target")
   "$build/bin/fuzz-$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" \
-    "$build/corpus/$target" "$source_dir/corpus/$target" >"$build/$target.log" 2>&1 &
+    "$build/corpus/$target" "${seeds[@]}" >"$build/$target.log" 2>&1 &
   pids+=($!)
 done
 

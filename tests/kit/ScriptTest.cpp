@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,6 +37,43 @@ Command Make(Op op, std::vector<float> v = {}, uint32_t code = 0, double seconds
 }
 
 void PrintTo(const Valid& c, std::ostream* os) { *os << c.line; }
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> SplitWords(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A value that an argument of the kind takes.
+std::string_view ValueOf(kit::script::Kind kind)
+{
+    switch (kind) {
+    case kit::script::Kind::kCode:
+        return "ROUN";
+    case kit::script::Kind::kFile:
+        return "out.txt";
+    default:
+        return "1";
+    }
+}
 
 class ValidLineTest : public testing::TestWithParam<Valid> {};
 
@@ -132,21 +173,127 @@ TEST(Script, ErrorsNameWhatIsWrong)
               "snapshot: the file name 'out\\x00evil.png' holds a control byte");
 }
 
-// Every command's name is the one a script writes it with: a line made of
-// the name and its arguments parses back to that command.
-TEST(ScriptNames, EachNameParsesBackToItsCommand)
+// Every row of the language's table: its example is a line of the command
+// it names, and the command's arguments are counted: one too many, or one
+// fewer than it needs, is an error that names the command.
+TEST(ScriptWords, EachRowReadsItsExampleAndCountsItsArguments)
 {
-    const std::pair<Op, const char*> ops[] = {
-        {Op::kPress, " 1 2"},  {Op::kRelease, " 1 2"},    {Op::kClick, " 1 2"}, {Op::kMove, " 1 2"},
-        {Op::kResize, " 1 2"}, {Op::kExpose, " 1 2 3 4"}, {Op::kPost, " ROUN"}, {Op::kWaitIdle, ""},
-        {Op::kWait, " 5"},     {Op::kRecord, ""},         {Op::kDigest, ""},    {Op::kSnapshot, " out.png"},
-        {Op::kInfo, ""},       {Op::kRate, " 5"},         {Op::kStep, " 5"},    {Op::kClose, ""},
-    };
-    for (const auto& [op, arguments] : ops) {
-        const std::string line = std::string(kit::script::NameOf(op)) + arguments;
-        const kit::script::Parsed parsed = ParseLine(line);
-        ASSERT_TRUE(parsed.command.has_value()) << line << ": " << parsed.error;
-        EXPECT_EQ(parsed.command->op, op) << line;
+    for (const kit::script::Word& word : kit::script::kWords) {
+        const kit::script::Parsed parsed = ParseLine(word.example);
+        ASSERT_TRUE(parsed.command.has_value()) << word.example << ": " << parsed.error;
+        EXPECT_EQ(parsed.command->op, word.op) << word.example;
+        EXPECT_EQ(kit::script::NameOf(word.op), word.name);
+        EXPECT_TRUE(std::string_view(word.example).starts_with(word.name)) << word.example;
+
+        // The example with each argument it leaves out written in: 1 is
+        // a value of every kind but a code and a file name.
+        std::string full(word.example);
+        const size_t given = SplitWords(word.example).size() - SplitWords(word.name).size();
+        for (size_t n = given; n < word.params.size(); ++n)
+            full += " " + std::string(ValueOf(word.params[n].kind));
+        ASSERT_TRUE(ParseLine(full).command.has_value()) << full << ": " << ParseLine(full).error;
+
+        const std::string name = std::string(word.name) + ": ";
+        const kit::script::Parsed extra = ParseLine(full + " " + std::string(ValueOf(kit::script::Kind::kCount)));
+        EXPECT_TRUE(extra.error.starts_with(name)) << full << " and one more: '" << extra.error << "'";
+        if (!word.params.empty() && !word.params.back().optional) {
+            const std::string shorter = full.substr(0, full.find_last_of(' '));
+            const kit::script::Parsed fewer = ParseLine(shorter);
+            EXPECT_TRUE(fewer.error.starts_with(name)) << shorter << ": '" << fewer.error << "'";
+        }
+    }
+}
+
+// The lists of commands in the README, in docs/kit.md and in the manual
+// pages are the language's: each command once, with its arguments as the
+// table names them, and nothing the language does not have.
+std::set<std::string> Synopses()
+{
+    std::set<std::string> all;
+    for (const kit::script::Word& word : kit::script::kWords)
+        all.insert(Lower(kit::script::Synopsis(word)));
+    return all;
+}
+
+// The first cells of the Markdown table headed "| command | effect |": each
+// command in backquotes, two or more to a cell.
+std::multiset<std::string> MarkdownCommands(const std::string& path)
+{
+    std::istringstream text(ReadFile(path));
+    std::multiset<std::string> commands;
+    bool in_table = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("| command | effect |")) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || line.starts_with("|---"))
+            continue;
+        if (!line.starts_with("|"))
+            break;
+        const std::string cell = line.substr(1, line.find('|', 1) - 1);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            commands.insert(Lower(cell.substr(open + 1, close - open - 1)));
+            open = close;
+        }
+    }
+    return commands;
+}
+
+// The tags of the manual's section HEADLESS SCRIPTS, as a reader sees them:
+// ".BI "press " "x y" "\fR, \fPrelease " "x y"" is "press x y" and
+// "release x y".
+std::multiset<std::string> ManualCommands(const std::string& path)
+{
+    std::istringstream text(ReadFile(path));
+    std::multiset<std::string> commands;
+    bool in_section = false, tag = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with(".SH "))
+            in_section = line == ".SH HEADLESS SCRIPTS";
+        else if (in_section && line == ".TP")
+            tag = true;
+        else if (tag) {
+            tag = false;
+            // The macro's arguments, quoted or bare, run together, with
+            // the font escapes dropped.
+            std::string shown;
+            bool quoted = false;
+            for (size_t at = line.find(' ') + 1; at < line.size(); ++at) {
+                if (line[at] == '"')
+                    quoted = !quoted;
+                else if (line[at] == ' ' && !quoted)
+                    continue;
+                else if (line.compare(at, 2, "\\f") == 0)
+                    at += 2;
+                else if (line.compare(at, 2, "\\ ") == 0)
+                    shown += line[++at];
+                else
+                    shown += line[at];
+            }
+            for (size_t from = 0;;) {
+                const size_t comma = shown.find(", ", from);
+                commands.insert(Lower(shown.substr(from, comma - from)));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 2;
+            }
+        }
+    }
+    return commands;
+}
+
+TEST(ScriptWords, TheDocumentationListsEachCommandOnce)
+{
+    const std::set<std::string> want = Synopses();
+    const std::string root = CURVES_SOURCE_DIR;
+    for (const auto& [file, commands] :
+         {std::pair{"README.md", MarkdownCommands(root + "/README.md")},
+          std::pair{"docs/kit.md", MarkdownCommands(root + "/docs/kit.md")},
+          std::pair{"docs/man/common.roff", ManualCommands(root + "/docs/man/common.roff")}}) {
+        EXPECT_EQ(std::set<std::string>(commands.begin(), commands.end()), want) << file;
+        EXPECT_EQ(commands.size(), want.size()) << file << " lists a command twice";
     }
 }
 

@@ -165,19 +165,17 @@ private:
         LineReader reader(fd_, wake_read_);
         std::string line;
         int number = 0;
-        while (reader.Next(&line)) {
+        while (!closing_ && reader.Next(&line)) {
             ++number;
             script::Parsed parsed = script::ParseLine(line);
             if (!parsed.error.empty())
                 return Fail(number, parsed.error);
             if (!parsed.command)
                 continue;
-            if (parsed.command->op == script::Op::kClose)
-                break;
             std::string error;
             bool done;
             try {
-                done = Execute(*parsed.command, number, &error);
+                done = (this->*kExecutions[size_t(parsed.command->op)].run)(*parsed.command, number, &error);
             } catch (const std::bad_alloc&) {
                 error = "not enough memory for " + std::string(script::NameOf(parsed.command->op));
                 done = false;
@@ -225,90 +223,133 @@ private:
         return false;
     }
 
-    bool Execute(const script::Command& c, int line, std::string* error)
+    // What each command does, in the order of script::Op: `line` is the
+    // command's own, false and `error` when it fails.
+    using Executor = bool (HeadlessDisplay::*)(const script::Command&, int line, std::string* error);
+    struct Execution {
+        script::Op op;
+        Executor run;
+    };
+    static const Execution kExecutions[];
+    friend constexpr bool EveryCommandCarriedOut();
+
+    bool Press(const script::Command& c, int, std::string* error)
     {
-        using script::Op;
-        switch (c.op) {
-        case Op::kPress:
-            return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error);
-        case Op::kRelease:
-            return Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
-        case Op::kClick:
-            return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error) &&
-                   Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
-        case Op::kMove:
-            return Send(Input::Move(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON), error);
-        case Op::kResize:
-            return Send(Input::Resize(c.v[0], c.v[1], line), error);
-        case Op::kExpose:
-            return Send(Input::Expose(BRect(c.v[0], c.v[1], c.v[2], c.v[3])), error);
-        case Op::kPost:
-            // Another program ignores whether its post was taken; so do we.
-            if (window_->PostForeign(c.code) == B_BAD_PORT_ID)
-                return Closed(error);
-            return true;
-        case Op::kWaitIdle:
-            return WaitFor("wait idle", c.seconds, error,
-                           [this](auto deadline) { return window_->WaitIdle(deadline); });
-        case Op::kRate:
-            window_->SetRate(c.v[0]);
-            return true;
-        case Op::kStep:
-            window_->Step(c.count);
-            return WaitFor("step", script::kDefaultIdleWait, error,
-                           [this](auto deadline) { return window_->WaitStepped(deadline); });
-        case Op::kWait: {
-            std::unique_lock lock(mutex_);
-            stop_.wait_for(lock, std::chrono::duration<double>(c.seconds), [this] { return stopping_; });
-            return !stopping_;
+        return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error);
+    }
+
+    bool Release(const script::Command& c, int, std::string* error)
+    {
+        return Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
+    }
+
+    bool Click(const script::Command& c, int line, std::string* error)
+    {
+        return Press(c, line, error) && Release(c, line, error);
+    }
+
+    bool Move(const script::Command& c, int, std::string* error)
+    {
+        return Send(Input::Move(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON), error);
+    }
+
+    bool Resize(const script::Command& c, int line, std::string* error)
+    {
+        return Send(Input::Resize(c.v[0], c.v[1], line), error);
+    }
+
+    bool Expose(const script::Command& c, int, std::string* error)
+    {
+        return Send(Input::Expose(BRect(c.v[0], c.v[1], c.v[2], c.v[3])), error);
+    }
+
+    bool Post(const script::Command& c, int, std::string* error)
+    {
+        // Another program ignores whether its post was taken; so do we.
+        if (window_->PostForeign(c.code) == B_BAD_PORT_ID)
+            return Closed(error);
+        return true;
+    }
+
+    bool WaitIdle(const script::Command& c, int, std::string* error)
+    {
+        return WaitFor("wait idle", c.seconds, error, [this](auto deadline) { return window_->WaitIdle(deadline); });
+    }
+
+    bool Wait(const script::Command& c, int, std::string*)
+    {
+        std::unique_lock lock(mutex_);
+        stop_.wait_for(lock, std::chrono::duration<double>(c.seconds), [this] { return stopping_; });
+        return !stopping_;
+    }
+
+    bool Record(const script::Command&, int, std::string* error) { return window_->Record() || Closed(error); }
+
+    bool Digest(const script::Command& c, int, std::string* error)
+    {
+        std::string text;
+        bool recorded = false;
+        if (!window_->Digest(&text, &recorded))
+            return Closed(error);
+        if (!recorded) {
+            *error = "digest: nothing is recorded; 'record' comes first";
+            return false;
         }
-        case Op::kRecord:
-            return window_->Record() || Closed(error);
-        case Op::kDigest: {
-            std::string text;
-            bool recorded = false;
-            if (!window_->Digest(&text, &recorded))
-                return Closed(error);
-            if (!recorded) {
-                *error = "digest: nothing is recorded; 'record' comes first";
-                return false;
-            }
-            return WriteText(c.path, text, error);
+        return WriteText(c.path, text, error);
+    }
+
+    bool Snapshot(const script::Command& c, int, std::string* error)
+    {
+        // Encoded straight from the canvas with the window locked, so that
+        // it needs no copy of it.
+        OutputFile file;
+        if (!file.Open(c.path, error))
+            return false;
+        std::string why;
+        bool encoded = false;
+        if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
+                // The canvas holds sRGB colours; the chunk says so, as every
+                // snapshot has said it, so that a viewer shows them
+                // unchanged.
+                const curves::png::Format format{
+                    .width = uint32_t(width), .height = uint32_t(height), .alpha = false, .srgb = true};
+                curves::png::ArgbRows rows(pixels, uint32_t(width));
+                curves::png::FileOutput output(file.Stream());
+                encoded = curves::png::WritePng(format, rows, output, &why);
+            }))
+            return Closed(error);
+        if (!encoded) {
+            *error = "cannot write " + c.path + ": " + why;
+            return false;
         }
-        case Op::kSnapshot: {
-            // Encoded straight from the canvas with the window locked, so
-            // that it needs no copy of it.
-            OutputFile file;
-            if (!file.Open(c.path, error))
-                return false;
-            std::string why;
-            bool encoded = false;
-            if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
-                    // The canvas holds sRGB colours; the chunk says so, as
-                    // every snapshot has said it, so that a viewer shows
-                    // them unchanged.
-                    const curves::png::Format format{
-                        .width = uint32_t(width), .height = uint32_t(height), .alpha = false, .srgb = true};
-                    curves::png::ArgbRows rows(pixels, uint32_t(width));
-                    curves::png::FileOutput output(file.Stream());
-                    encoded = curves::png::WritePng(format, rows, output, &why);
-                }))
-                return Closed(error);
-            if (!encoded) {
-                *error = "cannot write " + c.path + ": " + why;
-                return false;
-            }
-            return file.Commit(error);
-        }
-        case Op::kInfo: {
-            std::string text;
-            if (!window_->Describe(&text))
-                return Closed(error);
-            return WriteText(c.path, text, error);
-        }
-        case Op::kClose:
-            break;
-        }
+        return file.Commit(error);
+    }
+
+    bool Info(const script::Command& c, int, std::string* error)
+    {
+        std::string text;
+        if (!window_->Describe(&text))
+            return Closed(error);
+        return WriteText(c.path, text, error);
+    }
+
+    bool Rate(const script::Command& c, int, std::string*)
+    {
+        window_->SetRate(c.v[0]);
+        return true;
+    }
+
+    bool Step(const script::Command& c, int, std::string* error)
+    {
+        window_->Step(c.count);
+        return WaitFor("step", script::kDefaultIdleWait, error,
+                       [this](auto deadline) { return window_->WaitStepped(deadline); });
+    }
+
+    // No command after it is read; the end of the script closes the window.
+    bool Close(const script::Command&, int, std::string*)
+    {
+        closing_ = true;
         return true;
     }
 
@@ -346,8 +387,32 @@ private:
     std::thread thread_;
     std::optional<DisplayedWindow> window_;  // set once, before the script thread starts
     bool window_closed_ = false;             // script thread only
+    bool closing_ = false;                   // script thread only: `close` was read
     std::atomic<bool> failed_{false};
 };
+
+constexpr HeadlessDisplay::Execution HeadlessDisplay::kExecutions[] = {
+    {script::Op::kPress, &HeadlessDisplay::Press},   {script::Op::kRelease, &HeadlessDisplay::Release},
+    {script::Op::kClick, &HeadlessDisplay::Click},   {script::Op::kMove, &HeadlessDisplay::Move},
+    {script::Op::kResize, &HeadlessDisplay::Resize}, {script::Op::kExpose, &HeadlessDisplay::Expose},
+    {script::Op::kPost, &HeadlessDisplay::Post},     {script::Op::kWaitIdle, &HeadlessDisplay::WaitIdle},
+    {script::Op::kWait, &HeadlessDisplay::Wait},     {script::Op::kRecord, &HeadlessDisplay::Record},
+    {script::Op::kDigest, &HeadlessDisplay::Digest}, {script::Op::kSnapshot, &HeadlessDisplay::Snapshot},
+    {script::Op::kInfo, &HeadlessDisplay::Info},     {script::Op::kRate, &HeadlessDisplay::Rate},
+    {script::Op::kStep, &HeadlessDisplay::Step},     {script::Op::kClose, &HeadlessDisplay::Close},
+};
+
+// Every command of the language has its executor, at the place of its Op.
+constexpr bool EveryCommandCarriedOut()
+{
+    if (std::size(HeadlessDisplay::kExecutions) != script::kWordCount)
+        return false;
+    for (size_t n = 0; n < script::kWordCount; ++n)
+        if (size_t(HeadlessDisplay::kExecutions[n].op) != n || HeadlessDisplay::kExecutions[n].run == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryCommandCarriedOut(), "kExecutions carries out each script::Op once, in its order");
 
 }  // namespace
 

@@ -7,37 +7,19 @@
 
 namespace kit::script {
 
-namespace {
+std::string_view NameOf(Op op) { return WordOf(op).name; }
 
-Parsed Error(std::string text) { return {std::nullopt, std::move(text)}; }
-
-struct Word {
-    std::string_view name;
-    Op op;
-    int numbers;  // how many numbers follow
-};
-
-// Every command by its first word; `wait idle` is `wait` with a second one.
-constexpr Word kWords[] = {
-    {"press", Op::kPress, 2},   {"release", Op::kRelease, 2}, {"click", Op::kClick, 2},       {"move", Op::kMove, 2},
-    {"resize", Op::kResize, 2}, {"expose", Op::kExpose, 4},   {"post", Op::kPost, 0},         {"wait", Op::kWait, 0},
-    {"record", Op::kRecord, 0}, {"digest", Op::kDigest, 0},   {"snapshot", Op::kSnapshot, 0}, {"info", Op::kInfo, 0},
-    {"rate", Op::kRate, 1},     {"step", Op::kStep, 0},       {"close", Op::kClose, 0},
-};
-
-}  // namespace
-
-std::string_view NameOf(Op op)
+std::string Synopsis(const Word& word)
 {
-    if (op == Op::kWaitIdle)
-        return "wait idle";
-    for (const Word& word : kWords)
-        if (word.op == op)
-            return word.name;
-    return "a command";
+    std::string text(word.name);
+    for (const Param& param : word.params)
+        text += param.optional ? " [" + std::string(param.name) + "]" : " " + std::string(param.name);
+    return text;
 }
 
 namespace {
+
+Parsed Error(std::string text) { return {std::nullopt, std::move(text)}; }
 
 std::vector<std::string_view> Split(std::string_view line)
 {
@@ -54,6 +36,18 @@ std::vector<std::string_view> Split(std::string_view line)
         at = end;
     }
     return words;
+}
+
+// How many of `words` the name spells, from the first: 0 when it does not.
+size_t Spells(std::string_view name, const std::vector<std::string_view>& words)
+{
+    const std::vector<std::string_view> parts = Split(name);
+    if (parts.size() > words.size())
+        return 0;
+    for (size_t n = 0; n < parts.size(); ++n)
+        if (parts[n] != words[n])
+            return 0;
+    return parts.size();
 }
 
 bool Number(std::string_view word, double* value)
@@ -77,9 +71,166 @@ bool HasControlByte(std::string_view word)
     return false;
 }
 
-Parsed PathError(const std::string& name, std::string_view word)
+// What an argument of the kind is called when a line has too few or too
+// many: "expected 2 numbers".
+std::string_view Noun(Kind kind)
 {
-    return {std::nullopt, name + ": the file name " + Quoted(word) + " holds a control byte"};
+    switch (kind) {
+    case Kind::kCoordinate:
+    case Kind::kSize:
+    case Kind::kRate:
+        return "number";
+    case Kind::kCode:
+        return "four-character code";
+    case Kind::kCount:
+        return "whole number of messages";
+    case Kind::kSeconds:
+        return "number of seconds";
+    case Kind::kMilliseconds:
+        return "number of milliseconds";
+    case Kind::kFile:
+        return "file name";
+    }
+    return "argument";
+}
+
+// What the word takes, for a line with the wrong number of arguments:
+// "2 numbers", "at most one file name", "one file name and one number".
+std::string Wanted(const Word& word)
+{
+    std::vector<std::string> groups;
+    for (size_t n = 0; n < word.params.size();) {
+        const Param& first = word.params[n];
+        size_t same = 1;
+        while (n + same < word.params.size() && word.params[n + same].optional == first.optional &&
+               Noun(word.params[n + same].kind) == Noun(first.kind))
+            ++same;
+        std::string group = first.optional ? "at most " : "";
+        group += same == 1 ? "one " + std::string(Noun(first.kind))
+                           : std::to_string(same) + " " + std::string(Noun(first.kind)) + "s";
+        groups.push_back(group);
+        n += same;
+    }
+    std::string text;
+    for (size_t n = 0; n < groups.size(); ++n)
+        text += (n == 0 ? "" : n + 1 == groups.size() ? " and " : ", ") + groups[n];
+    return text;
+}
+
+// A number that must fit a binary32 and be finite: "" or what is wrong.
+std::string Float(std::string_view word, float* value)
+{
+    double number;
+    if (!Number(word, &number))
+        return Quoted(word) + " is not a number";
+    if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+        return Quoted(word) + " is not a finite coordinate";
+    *value = static_cast<float>(number);
+    return {};
+}
+
+// Where the next number of a command goes in Command::v.
+struct Reading {
+    Command* command;
+    int numbers = 0;
+};
+
+// Reads one argument into the command: "" or what is wrong.
+std::string Read(const Param& param, std::string_view word, Reading* reading)
+{
+    Command& c = *reading->command;
+    switch (param.kind) {
+    case Kind::kCoordinate:
+        return Float(word, &c.v[reading->numbers++]);
+    case Kind::kSize: {
+        float& size = c.v[reading->numbers++];
+        if (std::string error = Float(word, &size); !error.empty())
+            return error;
+        if (!(size >= 0.0f && size <= kMaxExtent))
+            return "sizes must lie between 0 and " + std::to_string(int(kMaxExtent));
+        return {};
+    }
+    case Kind::kRate: {
+        float& rate = c.v[reading->numbers++];
+        if (std::string error = Float(word, &rate); !error.empty())
+            return error;
+        if (!(rate >= 0.0f))
+            return "the number of messages a second must be 0 or more";
+        return {};
+    }
+    case Kind::kCode:
+        if (word.size() != 4)
+            return Quoted(word) + " is not a four-character code";
+        for (char ch : word) {
+            if (ch < 0x21 || ch > 0x7e)
+                return Quoted(word) + " is not a four-character code";
+            c.code = (c.code << 8) | static_cast<unsigned char>(ch);
+        }
+        return {};
+    case Kind::kCount: {
+        double count;
+        if (!Number(word, &count) || !(count >= 0) || count > kMaxStep || count != std::floor(count))
+            return Quoted(word) + " is not a whole number of messages from 0 to " + std::to_string(kMaxStep);
+        c.count = static_cast<uint32_t>(count);
+        return {};
+    }
+    case Kind::kSeconds:
+        if (!Number(word, &c.seconds) || !(c.seconds > 0) || c.seconds > kMaxWait)
+            return Quoted(word) + " is not a number of seconds between 0 and " + std::to_string(int(kMaxWait));
+        return {};
+    case Kind::kMilliseconds: {
+        double ms;
+        if (!Number(word, &ms) || !(ms >= 0) || ms > kMaxWait * 1000)
+            return Quoted(word) + " is not a number of milliseconds between 0 and " +
+                   std::to_string(int(kMaxWait * 1000));
+        c.seconds = ms / 1000;
+        return {};
+    }
+    case Kind::kFile:
+        if (HasControlByte(word))
+            return "the file name " + Quoted(word) + " holds a control byte";
+        c.path = std::string(word);
+        return {};
+    }
+    return "cannot read " + Quoted(word);
+}
+
+// An argument left out takes its fallback.
+void LeaveOut(const Param& param, Reading* reading)
+{
+    Command& c = *reading->command;
+    switch (param.kind) {
+    case Kind::kCoordinate:
+    case Kind::kSize:
+    case Kind::kRate:
+        c.v[reading->numbers++] = static_cast<float>(param.fallback);
+        break;
+    case Kind::kCount:
+        c.count = static_cast<uint32_t>(param.fallback);
+        break;
+    case Kind::kSeconds:
+        c.seconds = param.fallback;
+        break;
+    case Kind::kMilliseconds:
+        c.seconds = param.fallback / 1000;
+        break;
+    case Kind::kCode:
+    case Kind::kFile:
+        break;
+    }
+}
+
+std::string_view Unkept(Between rule, const Command& c)
+{
+    switch (rule) {
+    case Between::kNothing:
+        break;
+    case Between::kRectangle:
+        if (c.v[0] > c.v[2] || c.v[1] > c.v[3])
+            return "the rectangle's right and bottom must not lie before its left and top";
+        break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -95,102 +246,39 @@ Parsed ParseLine(std::string_view line)
         return {};
 
     const Word* word = nullptr;
+    size_t spelled = 0;
     for (const Word& w : kWords)
-        if (w.name == words[0])
+        if (const size_t n = Spells(w.name, words); n > spelled) {
             word = &w;
+            spelled = n;
+        }
     if (word == nullptr)
         return Error("unknown command " + Quoted(words[0]));
     const std::string name(word->name);
-    const size_t args = words.size() - 1;
+
+    const size_t given = words.size() - spelled;
+    size_t required = 0;
+    for (const Param& param : word->params)
+        required += param.optional ? 0 : 1;
+    if (word->params.empty() && given != 0)
+        return Error(name + ": takes no arguments");
+    if (given < required || given > word->params.size())
+        return Error(name + ": expected " + Wanted(*word) + ", got " + std::to_string(given));
 
     Command command;
     command.op = word->op;
-    if (word->numbers > 0) {
-        if (args != size_t(word->numbers))
-            return Error(name + ": expected " + std::to_string(word->numbers) + " numbers, got " +
-                         std::to_string(args));
-        for (int n = 0; n < word->numbers; ++n) {
-            double value;
-            if (!Number(words[size_t(n) + 1], &value))
-                return Error(name + ": " + Quoted(words[size_t(n) + 1]) + " is not a number");
-            if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
-                return Error(name + ": " + Quoted(words[size_t(n) + 1]) + " is not a finite coordinate");
-            command.v[n] = static_cast<float>(value);
+    Reading reading{&command};
+    for (size_t n = 0; n < word->params.size(); ++n) {
+        if (n >= given) {
+            LeaveOut(word->params[n], &reading);
+            continue;
         }
-        if (word->op == Op::kResize)
-            for (int n = 0; n < 2; ++n)
-                if (!(command.v[n] >= 0.0f && command.v[n] <= kMaxExtent))
-                    return Error("resize: sizes must lie between 0 and " + std::to_string(int(kMaxExtent)));
-        if (word->op == Op::kRate && !(command.v[0] >= 0.0f))
-            return Error("rate: the number of messages a second must be 0 or more");
-        if (word->op == Op::kExpose && (command.v[0] > command.v[2] || command.v[1] > command.v[3]))
-            return Error("expose: the rectangle's right and bottom must not lie before its left and top");
-        return {command, {}};
+        if (std::string error = Read(word->params[n], words[spelled + n], &reading); !error.empty())
+            return Error(name + ": " + error);
     }
-
-    switch (word->op) {
-    case Op::kPost:
-        if (args != 1)
-            return Error("post: expected one four-character code, got " + std::to_string(args) + " arguments");
-        if (words[1].size() != 4)
-            return Error("post: " + Quoted(words[1]) + " is not a four-character code");
-        for (char c : words[1]) {
-            if (c < 0x21 || c > 0x7e)
-                return Error("post: " + Quoted(words[1]) + " is not a four-character code");
-            command.code = (command.code << 8) | static_cast<unsigned char>(c);
-        }
-        return {command, {}};
-    case Op::kWait: {
-        const bool idle = args >= 1 && words[1] == "idle";
-        if (idle) {
-            command.op = Op::kWaitIdle;
-            command.seconds = kDefaultIdleWait;
-            if (args > 2)
-                return Error("wait idle: expected at most one number of seconds");
-            if (args == 2 &&
-                (!Number(words[2], &command.seconds) || !(command.seconds > 0) || command.seconds > kMaxWait))
-                return Error("wait idle: " + Quoted(words[2]) + " is not a number of seconds between 0 and " +
-                             std::to_string(int(kMaxWait)));
-            return {command, {}};
-        }
-        double ms;
-        if (args != 1)
-            return Error("wait: expected 'idle' or a number of milliseconds");
-        if (!Number(words[1], &ms) || !(ms >= 0) || ms > kMaxWait * 1000)
-            return Error("wait: " + Quoted(words[1]) + " is not a number of milliseconds between 0 and " +
-                         std::to_string(int(kMaxWait * 1000)));
-        command.seconds = ms / 1000;
-        return {command, {}};
-    }
-    case Op::kStep: {
-        double count;
-        if (args != 1 || !Number(words[1], &count) || !(count >= 0) || count > kMaxStep || count != std::floor(count))
-            return Error("step: expected a whole number of messages from 0 to " + std::to_string(kMaxStep));
-        command.count = static_cast<uint32_t>(count);
-        return {command, {}};
-    }
-    case Op::kSnapshot:
-        if (args != 1)
-            return Error("snapshot: expected one file name");
-        if (HasControlByte(words[1]))
-            return PathError(name, words[1]);
-        command.path = std::string(words[1]);
-        return {command, {}};
-    case Op::kDigest:
-    case Op::kInfo:
-        if (args > 1)
-            return Error(name + ": expected at most one file name");
-        if (args == 1) {
-            if (HasControlByte(words[1]))
-                return PathError(name, words[1]);
-            command.path = std::string(words[1]);
-        }
-        return {command, {}};
-    default:
-        if (args != 0)
-            return Error(name + ": takes no arguments");
-        return {command, {}};
-    }
+    if (std::string_view error = Unkept(word->between, command); !error.empty())
+        return Error(name + ": " + std::string(error));
+    return {command, {}};
 }
 
 }  // namespace kit::script
