@@ -199,6 +199,96 @@ TEST(Outputs, ALinkAtTheTargetIsReplacedNotFollowed)
     EXPECT_EQ(Contents(elsewhere), "keep me\n");
 }
 
+// Where the link at `path` leads, or "" when there is no link there.
+std::string LinkTarget(const fs::path& path)
+{
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    return error ? "" : target.string();
+}
+
+// Standard output, named by a link (/dev/stdout, /dev/fd/1, /proc/self/fd/1
+// or one of the test's own), is written straight, where it has got to, and
+// the link stays; so is a device a link leads to.  A snapshot goes to
+// standard output as `snapshot /dev/stdout`.  Each run writes `info` to
+// standard output first, so that what follows must come after it, into a
+// pipe or into a regular file.
+TEST(Outputs, ALinkToStandardOutputOrADeviceIsWrittenThroughAndStays)
+{
+    const std::string system_link = LinkTarget("/dev/stdout");
+    const std::string info = RunScript("curve-sweep", "info\n", kWatchdog * TimeScale()).out;
+    ASSERT_NE(info, "");
+    struct Case {
+        const char* command;
+        const char* path;  // "@" for a link of the test's own to /proc/self/fd/1
+    };
+    for (const bool into_file : {false, true})
+        for (const Case& c :
+             {Case{"snapshot", "/dev/stdout"}, Case{"snapshot", "/dev/fd/1"}, Case{"snapshot", "/proc/self/fd/1"},
+              Case{"snapshot", "@"}, Case{"info", "/dev/stdout"}, Case{"digest", "/dev/fd/1"}, Case{"info", "@"}}) {
+            SCOPED_TRACE(std::string(c.command) + " " + c.path + (into_file ? " into a file" : " into a pipe"));
+            const ScratchDir scratch;
+            const fs::path link = scratch / "out", file = scratch / "stdout";
+            fs::create_symlink("/proc/self/fd/1", link);
+            Launch launch;
+            launch.limit = kWatchdog * TimeScale();
+            if (into_file)
+                launch.out_file = file.string();
+            const std::string path = std::string(c.path) == "@" ? link.string() : c.path;
+            Exit exit = RunScript("curve-sweep", "record\ninfo\n" + std::string(c.command) + " " + path + "\n", launch);
+            if (into_file)
+                exit.out = Contents(file);
+            EXPECT_EQ(exit.status, 0) << Describe(exit);
+            EXPECT_EQ(exit.err, "");
+            ASSERT_EQ(exit.out.substr(0, info.size()), info) << "info came first";
+            const std::string rest = exit.out.substr(info.size());
+            if (std::string(c.command) == "snapshot") {
+                Put(scratch / "picture.png", rest);
+                EXPECT_EQ(PngSize(scratch / "picture.png"), (std::pair{151, 151}));
+            } else if (std::string(c.command) == "info") {
+                EXPECT_EQ(rest, info);
+            } else {
+                EXPECT_EQ(rest, "segment 1 start ops 0 fnv1a64 cbf29ce484222325\n");
+            }
+            EXPECT_EQ(LinkTarget(link), "/proc/self/fd/1");
+            EXPECT_EQ(LinkTarget("/dev/stdout"), system_link) << "the system's link was replaced";
+        }
+    const ScratchDir scratch;
+    const fs::path null = scratch / "null";
+    fs::create_symlink("/dev/null", null);
+    const Exit exit = RunScript("curve-sweep", "snapshot " + null.string() + "\n", kWatchdog * TimeScale());
+    EXPECT_EQ(exit.status, 0) << Describe(exit);
+    EXPECT_EQ(LinkTarget(null), "/dev/null");
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"null"});
+}
+
+// Any name a file may have can be written, the longest (255 bytes)
+// included, although the new file beside it would add eight bytes to it;
+// a name one byte longer is refused in one line.
+TEST(Outputs, ANameOfAnyLengthAFileMayHaveIsWritten)
+{
+    for (const size_t length : {1, 247, 248, 254, 255}) {
+        SCOPED_TRACE(length);
+        const ScratchDir scratch;
+        const std::string snapshot(length, 's'), digest(length, 'd'), info(length, 'i');
+        const Exit exit = RunScript("curve-sweep",
+                                    "record\nsnapshot " + (scratch / snapshot).string() + "\ndigest " +
+                                        (scratch / digest).string() + "\ninfo " + (scratch / info).string() + "\n",
+                                    kWatchdog * TimeScale());
+        EXPECT_EQ(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.err, "");
+        EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{digest, info, snapshot}));
+        EXPECT_EQ(PngSize(scratch / snapshot), (std::pair{151, 151}));
+        EXPECT_EQ(Contents(scratch / digest), "segment 1 start ops 0 fnv1a64 cbf29ce484222325\n");
+    }
+    const ScratchDir scratch;
+    const fs::path target = scratch / std::string(256, 's');
+    const Exit exit = RunScript("curve-sweep", "snapshot " + target.string() + "\n", kWatchdog * TimeScale());
+    EXPECT_EQ(exit.status, 2) << Describe(exit);
+    EXPECT_EQ(exit.err, "script:1: cannot write " + target.string() + ": File name too long\n");
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{});
+}
+
 // A run that is sent `signal` as soon as a file whose name starts with
 // `prefix` (an output's new file) appears in `folder`, or after 30 s
 // (scaled) without one; `*saw` says whether it appeared.
@@ -242,13 +332,15 @@ TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
         << "the target holds " << now.size() << " bytes of neither" << (saw_new_file ? "" : " (the kill came late)");
 }
 
-// SIGTERM, SIGINT or SIGHUP during a snapshot ends the program by that
-// signal and leaves the target's folder as it was: the old file (or the
-// whole new one) and nothing beside it.  Each signal comes as soon as the
-// new file exists beside the target.
+// Every signal that ends a program and can be caught, sent during a
+// snapshot, ends the program by that signal and leaves the target's folder
+// as it was: the old file (or the whole new one) and nothing beside it.
+// Each signal comes as soon as the new file exists beside the target; those
+// that dump core dump none here.
 TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                             SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         const ScratchDir scratch;
         const fs::path folder = scratch / "out";
@@ -257,7 +349,8 @@ TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
         const std::string old = "an earlier picture\n";
         Put(target, old);
         bool saw_new_file = false;
-        const Launch launch = SignalOnceANewFileAppears(folder, ".huge.png.", signal, &saw_new_file);
+        Launch launch = SignalOnceANewFileAppears(folder, ".huge.png.", signal, &saw_new_file);
+        launch.shell_first = "ulimit -c 0";
         const Exit exit = RunScript(
             "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
             launch);

@@ -319,7 +319,7 @@ private:
             }))
             return Closed(error);
         if (!encoded) {
-            *error = "cannot write " + c.path + ": " + why;
+            *error = "cannot write " + Printable(c.path) + ": " + why;
             return false;
         }
         return file.Commit(error);

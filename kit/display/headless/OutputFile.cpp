@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "../../src/DisplayContract.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,29 @@ std::string Name(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The start of a new file's name beside the target NAME: "." NAME ".",
+// with NAME cut short where the six random characters would make the whole
+// longer than a name may be, so that every name that can be written can
+// have its new file.
+constexpr size_t kTemporaryExtra = 8;  // the dots and the random characters
+
+std::string TemporaryPrefix(const std::string& path)
+{
+    return Folder(path) + "/." + Name(path).substr(0, NAME_MAX - kTemporaryExtra) + ".";
+}
+
+// The standard output or error of the process (1 or 2) when `file`, as
+// stat(2) found it, is the file that descriptor writes to; -1 otherwise.
+int StandardStreamOf(const struct stat& file)
+{
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
+            return fd;
+    }
+    return -1;
 }
 
 // Six characters for a new file's name, from getrandom(2), or from the
@@ -110,7 +136,7 @@ int OutputFile::CreateTemporary(const std::string& prefix, mode_t mode)
 
 std::string OutputFile::Failure(const char* what, int error_number) const
 {
-    return "cannot write " + (path_.empty() ? std::string("standard output") : path_) + ": " +
+    return "cannot write " + (path_.empty() ? std::string("standard output") : Printable(path_)) + ": " +
            (what != nullptr ? what : std::strerror(error_number));
 }
 
@@ -123,26 +149,39 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     }
     struct stat target;
     mode_t mode = 0666 & ~CurrentUmask();
+    int stream = -1;  // the standard stream the target leads to
     if (lstat(path.c_str(), &target) == 0) {
         if (S_ISDIR(target.st_mode)) {
             *error = Failure(nullptr, EISDIR);
             return false;
         }
-        if (S_ISREG(target.st_mode))
+        if (S_ISREG(target.st_mode)) {
             mode = target.st_mode & 07777;
-        else if (!S_ISLNK(target.st_mode))
+        } else if (!S_ISLNK(target.st_mode)) {
             into_special_ = true;
+        } else if (struct stat led; stat(path.c_str(), &led) == 0) {
+            // A link that leads to standard output or error (/dev/stdout,
+            // /dev/fd/1, /proc/self/fd/1), a device or a pipe stays: the data
+            // goes where it leads.  A link to a regular file, or to nothing,
+            // is replaced.
+            stream = StandardStreamOf(led);
+            into_special_ = stream >= 0 || !S_ISREG(led.st_mode);
+        }
     } else if (errno != ENOENT) {
         *error = Failure(nullptr, errno);
         return false;
     }
     int fd;
-    if (into_special_) {
+    if (stream >= 0) {
+        // The descriptor itself, at the place it has reached: opened again,
+        // a file would be written from its start.
+        fd = fcntl(stream, F_DUPFD_CLOEXEC, 0);
+    } else if (into_special_) {
         do
             fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         while (fd < 0 && errno == EINTR);
     } else {
-        fd = CreateTemporary(Folder(path) + "/." + Name(path) + ".", mode);
+        fd = CreateTemporary(TemporaryPrefix(path), mode);
     }
     if (fd < 0) {
         *error = Failure(nullptr, errno);
@@ -204,7 +243,8 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
         return false;
     // A file that refused the text is discarded when `file` goes.
     if (!file.Write(text.data(), text.size())) {
-        *error = "cannot write " + (path.empty() ? std::string("standard output") : path) + ": " + std::strerror(errno);
+        *error = "cannot write " + (path.empty() ? std::string("standard output") : Printable(path)) + ": " +
+                 std::strerror(errno);
         return false;
     }
     return file.Commit(error);

@@ -1,15 +1,17 @@
 // A file the headless display writes (a snapshot, a digest, an info): it
 // appears whole or not at all.
 //
-// The data goes to a new file beside the target, which is flushed to disk
-// and renamed over the target once complete; until then, and whenever
-// anything fails, the target stays exactly as it was and the new file is
-// removed, also when SIGHUP, SIGINT or SIGTERM ends the process
-// (RemoveOnSignal).  A symbolic link at the target is replaced, not
-// followed, as rename(2) does.  A target that is a device or a pipe cannot
-// be replaced: the data is written straight into it as it comes, with no
-// new file anywhere (opening a pipe waits for its reader).  An empty path
-// stands for standard output, which gets the data as it comes.
+// For a regular file, the data goes to a new file beside the target, which
+// is flushed to disk and renamed over the target once complete; until then,
+// and whenever anything fails, the target stays exactly as it was and the
+// new file is removed, also when a signal ends the process
+// (RemoveOnSignal).  A symbolic link to a regular file, or to nothing, is
+// replaced, not followed, as rename(2) does.  A target that is a device or
+// a pipe cannot be replaced, nor a link to one or to the process's standard
+// output or error (/dev/stdout, /dev/fd/1): the data is written straight
+// into what it leads to as it comes, with no new file anywhere (opening a
+// pipe waits for its reader), and the link stays.  An empty path stands for
+// standard output, which gets the data as it comes.
 #pragma once
 
 #include "RemoveOnSignal.h"
@@ -50,7 +52,7 @@ private:
     std::string path_;           // the target; empty for standard output
     std::string temporary_;      // the new file, while it exists
     RemoveOnSignal guard_;       // armed while temporary_ may exist
-    bool into_special_ = false;  // the target is a device or a pipe, written into
+    bool into_special_ = false;  // the target is a device, a pipe or a standard stream, written into
     FILE* stream_ = nullptr;
 };
 

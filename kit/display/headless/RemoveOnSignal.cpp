@@ -14,8 +14,23 @@ namespace kit {
 
 namespace {
 
-constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// Every signal that ends the process by default and can be caught, but
+// those of a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+// SIGSYS): SIGPIPE and SIGXFSZ too, although the headless display ignores
+// them before the handler is put in place.  The real-time signals, whose
+// numbers are known only at run time, follow them.
+constexpr int kSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,  SIGUSR2,
+                            SIGPOLL, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
 constexpr int kSlots = 8;
+
+template <class Each>
+void ForEachSignal(Each each)
+{
+    for (const int signal : kSignals)
+        each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        each(signal);
+}
 
 struct Slot {
     std::atomic<bool> taken{false};  // owned by a RemoveOnSignal
@@ -61,13 +76,12 @@ void InstallRemoveOnSignal()
         struct sigaction action {};
         action.sa_handler = RemoveAndEnd;
         sigemptyset(&action.sa_mask);
-        for (const int signal : kSignals)
-            sigaddset(&action.sa_mask, signal);
-        for (const int signal : kSignals) {
+        ForEachSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
+        ForEachSignal([&](int signal) {
             struct sigaction now {};
             if (sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL)
                 sigaction(signal, &action, nullptr);
-        }
+        });
     });
 }
 

@@ -1,12 +1,14 @@
-// Files that SIGHUP, SIGINT or SIGTERM must not leave behind: the new files
-// that the headless display's outputs write beside their targets.
+// Files that a signal must not leave behind: the new files that the
+// headless display's outputs write beside their targets.
 //
-// Once Install() has run, each of those signals removes every file that is
-// armed, then ends the process by the same signal, with its default action,
-// as if it had not been caught (the shell sees 128 + the signal).  A signal
-// that the process ignored when Install() ran stays ignored, as nohup
-// expects, and one that already had a handler keeps it.  SIGKILL, a crash or
-// a power cut can still leave a file behind.
+// Once Install() has run, every signal that would end the process and can
+// be caught (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT, the real-time
+// signals, and SIGPIPE and SIGXFSZ where they are not ignored) removes every file that is armed, then ends the process
+// by the same signal, with its default action, as if it had not been caught (the shell sees 128 + the signal).  A
+// signal that the process ignored when Install() ran stays ignored, as nohup expects, and one that already had a
+// handler keeps it.  SIGKILL, a crash (SIGSEGV, SIGBUS, SIGABRT, ...) or a
+// power cut can still leave a file behind.
 //
 // The handler may run in any thread and touches nothing but fixed buffers
 // and lock-free atomics; it calls only unlink, sigaction and raise, which
@@ -17,7 +19,7 @@
 
 namespace kit {
 
-// Puts the handler in place for those of the three signals that have their
+// Puts the handler in place for those of the signals that have their
 // default action now.  Safe to call more than once, from any thread.
 void InstallRemoveOnSignal();
 
