@@ -21,10 +21,11 @@
 # on a private Xvfb with the openbox window manager: xdotool presses and
 # releases in the window, and ImageMagick's import takes the window with its
 # frame once the figure is complete; its view must hold the same pixels as
-# the gallery's figure of the same input.  Fonts and the window manager's theme
-# make its pixels, so --check leaves it alone.  So it is with the page's
-# (tools/web-screenshot.mjs, in headless Chromium), whose view must hold the
-# same figure too.
+# the gallery's figure of the same input.  So must the page's
+# (tools/web-screenshot.mjs, in headless Chromium).  Around the view, the
+# fonts installed and the window manager's theme make a screenshot's pixels,
+# which differ from machine to machine: --check leaves the screenshots alone,
+# and tests/gallery/unchanged.sh compares only the view they show.
 set -eu
 
 check=false

@@ -1,7 +1,15 @@
 #!/bin/sh
-# `make gallery` on a tree whose gallery is up to date changes no file: the
-# gallery, its list and the screenshots are written into a copy of the
-# committed ones, which must come out byte for byte as they went in.
+# `make gallery` on a tree whose gallery is up to date changes nothing the
+# programs draw: the gallery, its list and the screenshots are written into
+# a copy of the committed ones.  The figures and their list must come out
+# byte for byte as they went in.  A screenshot is the program's view inside
+# pixels of the machine's own: the window manager's title bar, the page's
+# bar and text, which the fonts installed draw, and which differ between
+# two correct machines.  So of each screenshot only what the program draws
+# is compared: the committed one must hold, somewhere, the figure that the
+# headless display draws now of its input, pixel for pixel, as the one just
+# taken does (tools/gallery.sh checks that one where it takes it), and the
+# page's, whose size the browser's viewport sets, must be as large.
 #
 #   unchanged.sh BIN DOCS SCRATCH [SITE MODULES]
 #
@@ -18,7 +26,7 @@ bin=$1 docs=$2 scratch=$3
 shift 3
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
-tools="Xvfb openbox xdotool import compare"
+tools="Xvfb openbox xdotool import compare identify"
 [ $# -eq 0 ] || tools="$tools node"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -33,10 +41,40 @@ cp -R "$docs/gallery" "$docs/gallery.md" "$docs/screenshots" "$scratch/"
 "$source/tools/gallery.sh" "$bin" "$scratch" "$@"
 
 status=0
-for part in gallery gallery.md screenshots; do
+for part in gallery gallery.md; do
   diff -r "$docs/$part" "$scratch/$part" >&2 || status=1
 done
-if [ $status -ne 0 ]; then
-  echo "FAIL: make gallery would change the committed files above" >&2
+[ $status -eq 0 ] || echo "FAIL: make gallery would change the committed files above" >&2
+
+# The figure each screenshot shows (tools/gallery.sh takes both after the
+# same input).
+figure=$docs/gallery/curve-lines-5-4-4-5.png
+shots="curve-lines.png"
+[ $# -eq 0 ] || shots="$shots curve-lines-page.png"
+for shot in $shots; do
+  committed=$docs/screenshots/$shot
+  if [ ! -f "$committed" ]; then
+    echo "FAIL: $committed is missing" >&2
+    status=1
+    continue
+  fi
+  # The best place of the figure in the picture, and how many of its pixels
+  # differ there ("0 @ 1,20"); compare fails outright when no place comes
+  # close.
+  found=$(compare -metric AE -subimage-search "$committed" "$figure" null: 2>&1) || true
+  case $found in
+    "0 @ "*) ;;
+    *)
+      echo "FAIL: $committed does not show the figure of $figure ($found): run make gallery" >&2
+      status=1
+      ;;
+  esac
+done
+if [ $# -ne 0 ]; then
+  sizes=$(identify -format '%w x %h\n' "$docs/screenshots/curve-lines-page.png" "$scratch/screenshots/curve-lines-page.png")
+  if [ "$(echo "$sizes" | sort -u | wc -l)" -ne 1 ]; then
+    echo "FAIL: the page's screenshot is $(echo "$sizes" | head -1), make gallery takes it at $(echo "$sizes" | tail -1)" >&2
+    status=1
+  fi
 fi
 exit $status
