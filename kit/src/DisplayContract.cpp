@@ -151,7 +151,7 @@ bool DisplayedWindow::Describe(std::string* text) const
 
 void Display::Refused(const DisplayedWindow& window, int32, const std::string& what)
 {
-    std::fprintf(stderr, "curves: the window \"%s\": %s\n", window.Title().c_str(), what.c_str());
+    std::fprintf(stderr, "curves: the window \"%s\": %s\n", Printable(window.Title()).c_str(), Printable(what).c_str());
     std::fflush(stderr);
 }
 

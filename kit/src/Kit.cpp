@@ -85,7 +85,7 @@ std::unique_ptr<Display> OpenDisplay()
 
 void EndProcess(const std::string& why)
 {
-    std::fprintf(stderr, "curves: %s\n", why.c_str());
+    std::fprintf(stderr, "curves: %s\n", Printable(why).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }

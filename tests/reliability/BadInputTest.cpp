@@ -297,5 +297,55 @@ TEST(Environment, EveryNumberFollowsOneRule)
     }
 }
 
+// No byte of the environment, a script or a path reaches the terminal as it
+// is: every message prints what is not printable ASCII (escapes, C1 bytes
+// such as 0x9b, the CSI of some terminals) as \xNN, and is one line.
+TEST(Messages, NoControlByteReachesTheTerminal)
+{
+    const std::string hostile = "\x1b]0;owned\x07\x9b" "2J\rx";
+    const std::string shown = "\\x1b]0;owned\\x07\\x9b" "2J\\x0dx";
+    // A script refuses a file name with a control byte below 0x20 at once;
+    // one with a C1 byte gets as far as the file.
+    const std::string c1 = "\x9b" "2Jx", c1_shown = "\\x9b" "2Jx";
+    struct Case {
+        const char* name;
+        Env env;
+        std::string script;
+        std::string shown;
+    };
+    const Env no_screen = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    auto with = [&](Env env) {
+        for (const auto& [name, value] : no_screen)
+            env.try_emplace(name, value);
+        return env;
+    };
+    const Case cases[] = {
+        {"CURVES_DISPLAY", with({{"CURVES_DISPLAY", hostile}}), "", shown},
+        {"CURVES_SCRIPT", with({{"CURVES_DISPLAY", "headless"}, {"CURVES_SCRIPT", "/nonexistent/" + hostile}}), "",
+         shown},
+        {"DISPLAY", with({{"DISPLAY", hostile}}), "", shown},
+        {"WAYLAND_DISPLAY", with({{"WAYLAND_DISPLAY", hostile}}), "", shown},
+        {"SDL_VIDEODRIVER", with({{"SDL_VIDEODRIVER", hostile}}), "", shown},
+        {"a file name", with({{"CURVES_DISPLAY", "headless"}}), "snapshot /nonexistent/" + c1 + ".png\n", c1_shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        launch.argv = {BinPath("curve-sweep")};
+        launch.env = c.env;
+        launch.input = c.script;
+        launch.limit = kWatchdog * TimeScale();
+        const Exit exit = RunChild(launch);
+        EXPECT_NE(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.signal, 0) << Describe(exit);
+        ASSERT_FALSE(exit.err.empty());
+        EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+        EXPECT_EQ(exit.err.back(), '\n');
+        EXPECT_TRUE(std::all_of(exit.err.begin(), exit.err.end() - 1, [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+            << exit.err;
+        EXPECT_NE(exit.err.find(c.shown), std::string::npos) << exit.err;
+    }
+}
+
 }  // namespace
 }  // namespace curves::reliability

@@ -201,7 +201,7 @@ private:
     {
         if (failed_.exchange(true))
             return;
-        std::fprintf(stderr, "script:%d: %s\n", line, what.c_str());
+        std::fprintf(stderr, "script:%d: %s\n", line, Printable(what).c_str());
         std::fflush(stderr);
         RequestExit(2);
     }

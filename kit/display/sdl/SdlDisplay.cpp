@@ -84,7 +84,7 @@ std::string RateText(double rate)
 // person sees what the keys did.
 void SayRate(double rate)
 {
-    std::string name = ProgramName();
+    std::string name = Printable(ProgramName());
     if (name.empty())
         name = "curves";
     if (rate > 0)
@@ -517,8 +517,8 @@ private:
             std::string error;
             auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, icon_, &error);
             if (!window) {
-                std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n", command.placement.title.c_str(),
-                             error.c_str());
+                std::fprintf(stderr, "curves: cannot show the window \"%s\": %s\n",
+                             Printable(command.placement.title).c_str(), Printable(error).c_str());
                 std::fflush(stderr);
                 RequestExit(1);
                 continue;
