@@ -302,18 +302,20 @@ TEST(Environment, EveryNumberFollowsOneRule)
 // such as 0x9b, the CSI of some terminals) as \xNN, and is one line.
 TEST(Messages, NoControlByteReachesTheTerminal)
 {
-    const std::string hostile = "\x1b]0;owned\x07\x9b" "2J\rx";
-    const std::string shown = "\\x1b]0;owned\\x07\\x9b" "2J\\x0dx";
+    const std::string hostile = "\x1b]0;owned\x07\x9b[2J\rx";
+    const std::string shown = "\\x1b]0;owned\\x07\\x9b[2J\\x0dx";
     // A script refuses a file name with a control byte below 0x20 at once;
     // one with a C1 byte gets as far as the file.
-    const std::string c1 = "\x9b" "2Jx", c1_shown = "\\x9b" "2Jx";
+    const std::string c1 = "\x9b[2Jx", c1_shown = "\\x9b[2Jx";
     struct Case {
         const char* name;
         Env env;
         std::string script;
         std::string shown;
     };
-    const Env no_screen = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    const Env no_screen = {{"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"SDL_VIDEODRIVER", std::nullopt}};
     auto with = [&](Env env) {
         for (const auto& [name, value] : no_screen)
             env.try_emplace(name, value);
