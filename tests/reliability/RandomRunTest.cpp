@@ -2,7 +2,8 @@
 // exit, the time to it, standard error and every digest written.
 //
 // CURVES_RUNS sets how many runs (default 300); CURVES_SEED=N replays the
-// run of seed N alone (or, with CURVES_RUNS, the runs from N on).  A failing
+// run of seed N alone (or, with CURVES_RUNS, the runs from N on).  Either
+// must be a whole number (a count at least 1), or the test fails.  A failing
 // run prints its seed and keeps its script next to the test.
 #include "Digest.h"
 #include "Figures.h"
@@ -16,14 +17,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -209,17 +213,38 @@ std::string CheckRun(std::uint64_t seed, int scale, Totals& totals)
            Describe(exit);
 }
 
-std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise)
+// The whole number in the environment variable `name`, from `least` to
+// `most`: `otherwise` when it is unset or empty, nullopt (and a failure of
+// the test that says why) when it is anything else, so that a mistyped
+// count never passes with no run at all.
+std::optional<std::uint64_t> EnvNumber(const char* name, std::uint64_t otherwise, std::uint64_t least,
+                                       std::uint64_t most)
 {
     const char* text = std::getenv(name);
-    return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
+    if (text == nullptr || *text == '\0')
+        return otherwise;
+    const std::string_view word(text);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc() && end == word.data() + word.size() && word.front() != '+' && value >= least &&
+        value <= most)
+        return value;
+    ADD_FAILURE() << name << " must be a whole number from " << least << " to " << most << ", not \"" << word << "\"";
+    return std::nullopt;
 }
 
 TEST(RandomRuns, EndCleanlyAndDigestWhatTheyDrew)
 {
     const bool replay = std::getenv("CURVES_SEED") != nullptr;
-    const std::uint64_t first = EnvNumber("CURVES_SEED", std::random_device{}() % 1'000'000'000u);
-    const std::uint64_t runs = EnvNumber("CURVES_RUNS", replay ? 1 : 300);
+    // Seeds and counts as large as the seeds of a run can then still be
+    // counted.
+    constexpr std::uint64_t kMost = 1'000'000'000'000'000'000u;
+    const std::optional<std::uint64_t> seed = EnvNumber("CURVES_SEED", std::random_device{}() % 1'000'000'000u, 0,
+                                                        kMost);
+    const std::optional<std::uint64_t> count = EnvNumber("CURVES_RUNS", replay ? 1 : 300, 1, kMost);
+    if (!seed || !count)
+        return;
+    const std::uint64_t first = *seed, runs = *count;
     const int scale = TimeScale();
     std::printf("random runs: seeds %llu to %llu\n", static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(first + runs - 1));
@@ -260,6 +285,33 @@ TEST(RandomRuns, EndCleanlyAndDigestWhatTheyDrew)
     for (std::size_t k = 0; k < failures.size() && k < 5; ++k)
         ADD_FAILURE() << failures[k];
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs failed";
+}
+
+// A count or a seed that is not a whole number in range fails the runs at
+// once and says why, instead of passing with no run at all.
+TEST(RandomRuns, ABadCountOrSeedFails)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    for (const Case& c :
+         {Case{"CURVES_RUNS", "abc"}, Case{"CURVES_RUNS", "0"}, Case{"CURVES_RUNS", "-1"}, Case{"CURVES_RUNS", "+5"},
+          Case{"CURVES_RUNS", "1e3"}, Case{"CURVES_RUNS", " 5"}, Case{"CURVES_RUNS", "99999999999999999999"},
+          Case{"CURVES_SEED", "abc"}, Case{"CURVES_SEED", "12x"}, Case{"CURVES_SEED", "-1"},
+          Case{"CURVES_SEED", "99999999999999999999"}}) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        Launch launch;
+        launch.argv = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                       "--gtest_filter=RandomRuns.EndCleanlyAndDigestWhatTheyDrew"};
+        launch.env = {{c.variable, c.value}};
+        launch.limit = kWatchdog * TimeScale();
+        const Exit exit = RunChild(launch);
+        EXPECT_EQ(exit.status, 1) << Describe(exit);
+        EXPECT_NE(exit.out.find(std::string(c.variable) + " must be a whole number"), std::string::npos)
+            << Describe(exit);
+        EXPECT_EQ(exit.out.find("random runs: seeds"), std::string::npos) << "the runs began";
+    }
 }
 
 // Found by the random runs: after resizes to fractional sizes the view's
