@@ -7,7 +7,11 @@
 // it listens, then one line per request that fails, its path with every
 // byte that is not printable ASCII (and the backslash) written as \xNN.
 // Only GET and HEAD of regular files inside FOLDER are served: a symbolic
-// link is followed only as far as it stays inside.  A file with a
+// link is followed only as far as it stays inside, and what is sent is the
+// file that was opened, checked once open, so that a link or a name swapped
+// in between the look and the opening sends nothing from outside.  A log
+// line that cannot be written (standard error full or a closed pipe) is
+// lost, and the server goes on.  A file with a
 // precompressed FILE.gz beside it goes out as that, with
 // Content-Encoding: gzip, to a client that takes gzip.  Exit status 1 with
 // one line on stderr when the folder, the port or the modules cannot be
@@ -19,11 +23,35 @@
 // requests, gives every file back when its download ends or is abandoned,
 // and reports a file that cannot be opened instead of throwing.
 import {createServer} from 'node:http';
-import {realpathSync, statSync} from 'node:fs';
-import {extname, join, relative, resolve, sep} from 'node:path';
+import {constants, promises as fs, realpathSync, statSync} from 'node:fs';
+import {extname, join, resolve, sep} from 'node:path';
+
+// What the server says goes to its standard output and error as well as
+// they take it: a stream that fails (a full disk, a pipe nobody reads) is
+// not the server's end.
+for (const stream of [process.stdout, process.stderr])
+  stream.on('error', () => {});
+function say(stream, line) {
+  try {
+    stream.write(line);
+  } catch {
+    // Lost, as the stream's own errors are.
+  }
+}
+
+// Text for the log: printable ASCII as it is, every other byte of its UTF-8
+// and the backslash as \xNN, so that no request can write a control byte or
+// a line of its own to the terminal.
+function printable(text) {
+  let out = '';
+  for (const byte of Buffer.from(text, 'utf8'))
+    out += byte >= 0x20 && byte < 0x7f && byte !== 0x5c ? String.fromCharCode(byte)
+                                                         : `\\x${byte.toString(16).padStart(2, '0')}`;
+  return out;
+}
 
 function fail(message) {
-  process.stderr.write(`serve: ${message}\n`);
+  say(process.stderr, `serve: ${printable(message)}\n`);
   process.exit(1);
 }
 
@@ -70,37 +98,45 @@ try {
   fail(`${root} does not exist; run make web-build first`);
 }
 
-// Text for the log: printable ASCII as it is, every other byte of its UTF-8
-// and the backslash as \xNN, so that no request can write a control byte or
-// a line of its own to the terminal.
-function printable(text) {
-  let out = '';
-  for (const byte of Buffer.from(text, 'utf8'))
-    out += byte >= 0x20 && byte < 0x7f && byte !== 0x5c ? String.fromCharCode(byte)
-                                                         : `\\x${byte.toString(16).padStart(2, '0')}`;
-  return out;
-}
-
-// The regular file that `file` names, as a path relative to the folder with
-// every link resolved; null when there is none or it lies outside.
-function lookUp(file) {
+// The regular file that `file` names, opened: {handle, real}, with `real`
+// its path with every link resolved, or null when there is none or it lies
+// outside the folder.  What is checked is the file the descriptor holds
+// (its path as the kernel knows it, and its type), not the name before it
+// was opened, which another process could have swapped for a link out of
+// the folder meanwhile.  The look at the name first only keeps the server
+// from opening what it would refuse anyway (a pipe, a device); it opens
+// without waiting and never makes a terminal its own.
+async function openInside(file) {
   try {
-    const real = realpathSync(file);
-    if (!real.startsWith(realRoot + sep) || !statSync(real).isFile())
+    const named = realpathSync(file);
+    if (!named.startsWith(realRoot + sep) || !statSync(named).isFile())
       return null;
-    return relative(realRoot, real);
   } catch {
     return null;
   }
+  let handle;
+  try {
+    handle = await fs.open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY);
+  } catch (error) {
+    // Gone between the look and the opening: not found; anything else (a
+    // file that cannot be read) is told as send would tell it.
+    return error.code === 'ENOENT' ? null : {error};
+  }
+  try {
+    const real = await fs.readlink(`/proc/self/fd/${handle.fd}`);
+    if (real.startsWith(realRoot + sep) && (await handle.stat()).isFile())
+      return {handle, real};
+  } catch {
+    // Refused below, as a file outside is.
+  }
+  await handle.close();
+  return null;
 }
 
-// A relative path as the address send() expects, each part encoded.
-const address = (path) => '/' + path.split(sep).map(encodeURIComponent).join('/');
-
-const server = createServer((request, response) => {
+const server = createServer(async (request, response) => {
   let shown = request.url;
   const refuse = (status, text, reason = '', headers = {}) => {
-    process.stderr.write(`serve: ${status} ${printable(shown)}${reason ? ` (${reason})` : ''}\n`);
+    say(process.stderr, `serve: ${status} ${printable(shown)}${reason ? ` (${reason})` : ''}\n`);
     if (response.headersSent)
       return response.destroy();
     for (const name of response.getHeaderNames())
@@ -108,6 +144,15 @@ const server = createServer((request, response) => {
     response.writeHead(status, {...common, ...headers, 'Content-Type': 'text/plain; charset=utf-8'});
     response.end(request.method === 'HEAD' ? undefined : `${text}\n`);
   };
+  try {
+    await answer(request, response, refuse, (text) => (shown = text));
+  } catch (error) {
+    // Whatever goes wrong with one request is that request's alone.
+    refuse(500, 'cannot send the file', error.code ?? error.message);
+  }
+});
+
+async function answer(request, response, refuse, show) {
   if (request.method !== 'GET' && request.method !== 'HEAD')
     return refuse(405, 'only GET and HEAD', '', {Allow: 'GET, HEAD'});
   let path;
@@ -116,41 +161,50 @@ const server = createServer((request, response) => {
   } catch {
     return refuse(400, 'bad address');
   }
-  shown = path;
+  show(path);
   if (path.endsWith('/'))
     path += 'index.html';
   const file = join(root, path);
-  const plain = file.startsWith(root + sep) ? lookUp(file) : null;
+  const plain = file.startsWith(root + sep) ? await openInside(file) : null;
   if (plain === null)
     return refuse(404, 'not found');
+  if (plain.error)
+    return refuse(500, 'cannot send the file', plain.error.code ?? plain.error.message);
 
   for (const [name, value] of Object.entries(common))
     response.setHeader(name, value);
-  response.setHeader('Content-Type', types[extname(plain)] ?? 'application/octet-stream');
+  response.setHeader('Content-Type', types[extname(plain.real)] ?? 'application/octet-stream');
   let chosen = plain;
-  const compressed = lookUp(file + '.gz');
-  if (compressed !== null) {
+  const compressed = await openInside(file + '.gz');
+  if (compressed?.handle) {
     response.setHeader('Vary', 'Accept-Encoding');
     if (new Negotiator(request).encoding(['gzip', 'identity']) === 'gzip') {
       chosen = compressed;
       response.setHeader('Content-Encoding', 'gzip');
     }
   }
-  // A file that cannot be read, or that went between the look and the
-  // opening, is refused here; so is a range past its end.
-  send(request, address(chosen), {root: realRoot, dotfiles: 'allow', index: false, redirect: false, cacheControl: false})
+  for (const opened of [plain, compressed])
+    if (opened?.handle && opened !== chosen)
+      await opened.handle.close();
+  // send() reads the open file through its own name in /proc, which stays
+  // that file whatever happens to the names in the folder; the file is
+  // given back once the answer ends, sent or abandoned.  A file that cannot
+  // be read is refused here; so is a range past its end.
+  response.on('close', () => chosen.handle.close().catch(() => {}));
+  send(request, `/${chosen.handle.fd}`,
+       {root: '/proc/self/fd', dotfiles: 'allow', index: false, redirect: false, cacheControl: false})
     .on('error', (error) => refuse(error.status ?? 500, error.status === 404 ? 'not found' : 'cannot send the file',
                                    error.status === 404 ? '' : error.code ?? error.message, error.headers))
     .pipe(response);
-});
+}
 
 // Before the server listens, an error ends it; after, it is told and the
 // server goes on (a descriptor limit reached by many clients at once).
 server.on('error', (error) => fail(`cannot listen on 127.0.0.1:${port}: ${error.message}`));
 server.listen(port, '127.0.0.1', () => {
   server.removeAllListeners('error');
-  server.on('error', (error) => process.stderr.write(`serve: ${printable(error.message)}\n`));
-  process.stdout.write(`curves: serving ${root} at http://127.0.0.1:${server.address().port}/\n`);
+  server.on('error', (error) => say(process.stderr, `serve: ${printable(error.message)}\n`));
+  say(process.stdout, `curves: serving ${printable(root)} at http://127.0.0.1:${server.address().port}/\n`);
 });
 for (const signal of ['SIGINT', 'SIGTERM'])
   process.on(signal, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());

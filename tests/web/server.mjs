@@ -19,7 +19,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import {request} from 'node:http';
-import {connect} from 'node:net';
+import {connect, createServer as createNetServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -90,6 +90,28 @@ function alive(server) {
 
 function descriptors(server) {
   return readdirSync(`/proc/${server.child.pid}/fd`).length;
+}
+
+// A port no one listens on now.
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = createNetServer().listen(0, '127.0.0.1', () => {
+      const {port} = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Whether something accepts connections on the port: set by a look that
+// has ended, for until().
+const listeningPorts = new Set();
+function listening(port) {
+  const socket = connect(port, '127.0.0.1', () => {
+    listeningPorts.add(port);
+    socket.destroy();
+  });
+  socket.on('error', () => {});
+  return listeningPorts.has(port);
 }
 
 async function until(predicate) {
@@ -277,7 +299,76 @@ const cases = {
           'a file without a .gz beside it did not come back as it is');
   },
 
-  // What the command line and PORT are refused with: one line, status 1.
+  // A server whose standard output or error fails (a full device, a pipe
+  // whose reader has gone) loses its lines and goes on serving: at start-up
+  // as after a request it refuses.
+  async ['lost-log']() {
+    writeFileSync(join(site, 'page.txt'), 'inside\n');
+    const outputs = [['closed', 'closed'], ['full', 'full'], ['closed', 'full'], ['full', 'closed']];
+    for (const [out, err] of outputs) {
+      const what = `standard output ${out}, standard error ${err}`;
+      const port = await freePort();
+      const full = openSync('/dev/full', 'w');
+      const stream = (kind) => (kind === 'full' ? full : 'pipe');
+      const child = spawn(process.execPath, [serveScript, site],
+                          {env: {...process.env, PORT: String(port)}, stdio: ['ignore', stream(out), stream(err)]});
+      closeSync(full);
+      const server = {child, err: '', exited: null, port};
+      servers.push(server);
+      child.on('exit', (code, signal) => (server.exited = signal ?? code));
+      // The reading ends go at once: each write of the server then meets a
+      // closed pipe.
+      child.stdout?.destroy();
+      child.stderr?.destroy();
+      check(await until(() => server.exited !== null || listening(port)) && server.exited === null,
+            `${what}: the server ended as it started (${server.exited})`);
+      for (let n = 0; n < 3; ++n) {
+        const missing = await get(server, '/missing.txt');
+        check(missing.status === 404, `${what}: a missing file came back with ${missing.status}`);
+        const page = await get(server, '/page.txt');
+        check(page.status === 200 && page.body.toString() === 'inside\n',
+              `${what}: after a refusal the server answers ${page.status}${alive(server)}`);
+      }
+    }
+  },
+
+  // A folder inside swapped again and again, by another process while
+  // requests come, for a link to a folder outside that holds a file of the
+  // same name: what is sent is the file that was opened, checked once
+  // open, so nothing from outside ever goes out, whenever the swap comes.
+  async swapped() {
+    mkdirSync(join(scratch, 'private'));
+    writeFileSync(join(scratch, 'private', 'page.txt'), 'secret\n');
+    mkdirSync(join(site, 'folder'));
+    writeFileSync(join(site, 'folder', 'page.txt'), 'inside\n');
+    const server = await startServer();
+    const swapper = spawn(process.execPath, ['-e', `
+      const {renameSync, symlinkSync} = require('node:fs');
+      const folder = ${JSON.stringify(join(site, 'folder'))};
+      symlinkSync('../private', folder + '.link');
+      for (;;) {
+        renameSync(folder, folder + '.real');
+        renameSync(folder + '.link', folder);
+        renameSync(folder, folder + '.link');
+        renameSync(folder + '.real', folder);
+      }`], {stdio: 'ignore'});
+    servers.push({child: swapper});
+    try {
+      for (let round = 0; round < 50; ++round) {
+        const answers = await Promise.all(Array.from({length: 10}, () => get(server, '/folder/page.txt')));
+        for (const answer of answers) {
+          check(!answer.body.includes('secret'), `a file outside the folder was sent (status ${answer.status})`);
+          check(answer.status === 200 || answer.status === 404, `an answer came back with ${answer.status}`);
+        }
+      }
+      check(server.exited === null, `the server ended${alive(server)}`);
+    } finally {
+      swapper.kill('SIGKILL');
+    }
+  },
+
+  // What the command line and PORT are refused with: one line, status 1,
+  // with the bytes of a folder's name that are not printable ASCII as \xNN.
   async ['command-line']() {
     const run = (args, port) => spawnSync(process.execPath, [serveScript, ...args],
                                           {env: {...process.env, PORT: port}, encoding: 'utf8', timeout: kWatchdogMs});
@@ -286,6 +377,8 @@ const cases = {
       [[site], 'eighty', /^serve: PORT must be a port number from 0 to 65535, not "eighty"\n$/],
       [[site], '65536', /^serve: PORT must be a port number/],
       [[join(scratch, 'nowhere')], '0', /^serve: .*nowhere does not exist; run make web-build first\n$/],
+      [[join(scratch, 'no\x1b[2J\rwhere\x9b')], '0',
+       /^serve: .*no\\x1b\[2J\\x0dwhere\\xc2\\x9b does not exist; run make web-build first\n$/],
       [[join(site, 'file')], '0', /^serve: .*file is not a folder\n$/],
       [[site], String(busy.port), /^serve: cannot listen on 127\.0\.0\.1:\d+: .*\n$/],
     ];
