@@ -108,9 +108,9 @@ void BLooper::EndLoop()
 // four things that call for more than taking the next message (the loop
 // ending, a thread waiting for the lock, posts from other threads, a pace
 // to keep) raise the attention word, so a busy loop tests one word per
-// message, then takes the port's front message, an animation's next step;
-// everything else is NextMessage().  It returns with the lock held and the
-// port closed.
+// message, then takes the port's front message, an animation's next step,
+// the first step of Port::Next(); everything else is NextMessage().  It
+// returns with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
@@ -120,7 +120,7 @@ void BLooper::Loop()
     shared_->lock.Lock();
     BMessage message;
     for (;;) {
-        if (attention.Any() || !port.NextOfFront(message)) [[unlikely]] {
+        if (attention.Any() || !port.TakeFront(message)) [[unlikely]] {
             if (!NextMessage(message))
                 break;
         }
@@ -130,7 +130,9 @@ void BLooper::Loop()
     tls_looper = nullptr;
 }
 
-// The next message, the long way: false once the loop ends.
+// The next message, the long way: first what the looper itself has to do
+// between two messages, then the port's next message, or a sleep until
+// there is one.  False once the loop ends.
 bool BLooper::NextMessage(BMessage& message)
 {
     kit::LooperShared& shared = *shared_;
@@ -138,16 +140,12 @@ bool BLooper::NextMessage(BMessage& message)
     kit::Attention& attention = port.AttentionWord();
     kit::Port::Clock::time_point wake;
     for (;;) {
-        bool taken;
         if (attention.Any()) {
             if (quitting_)
                 return false;
             shared.lock.LetWaitersIn();
-            taken = port.NextUncommon(message, &wake);
-        } else {
-            taken = port.NextOfRing(message, &wake);
         }
-        if (taken)
+        if (port.Next(message, &wake))
             return true;
         const int depth = shared.lock.ReleaseAll();
         port.Wait(wake);

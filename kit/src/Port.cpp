@@ -5,118 +5,56 @@
 
 namespace kit {
 
-namespace {
-
-constexpr size_t kInitialRing = 1024;
-constexpr size_t kInitialHeld = 64;
-
-// More messages than any run can have: what a count saturates at.
-constexpr double kCountless = 0x1p62;
-
-// `seconds` (0 or more) on the clock, or max() when it is further away than
-// the longest wait.
-Port::Clock::time_point After(Port::Clock::time_point from, double seconds)
+Port::Port(uint32 capacity) : capacity_(capacity)
 {
-    if (!(seconds <= Port::kLongestWait) || from == Port::Clock::time_point::max())
-        return Port::Clock::time_point::max();
-    return from + std::chrono::duration_cast<Port::Clock::duration>(std::chrono::duration<double>(seconds));
+    UpdateRoom();
+    inbox_.posts.reserve(256);
+    taken_.posts.reserve(256);
 }
 
-}  // namespace
-
-Port::Port(uint32 capacity)
-    : capacity_(capacity), ring_(std::make_unique<Entry[]>(kInitialRing)), mask_(kInitialRing - 1)
+void Port::Check() const
 {
-    UpdateFastLimit();
-    remote_.reserve(256);
-    taken_.reserve(256);
+    self_.Check();
+    capacity_.Check(self_.Counted());
+    pace_.Check(attention_.Paced());
 }
 
-void Port::Grow()
+void Port::Take(QueueEntry entry, BMessage& out)
 {
-    const size_t length = mask_ + 1;
-    auto larger = std::make_unique<Entry[]>(2 * length);
-    for (size_t n = 0; n < length; ++n)
-        larger[n] = ring_[(head_ + n) & mask_];
-    ring_ = std::move(larger);
-    mask_ = 2 * length - 1;
-    head_ = 0;
-    UpdateFastLimit();
-}
-
-uint32 Port::Store(const BMessage& message)
-{
-    if (message.IsEmpty())
-        return 0;
-    if (free_slots_.empty()) {
-        pool_.push_back(message);
-        return static_cast<uint32>(pool_.size());
-    }
-    const uint32 slot = free_slots_.back();
-    free_slots_.pop_back();
-    pool_[slot - 1] = message;
-    return slot;
-}
-
-void Port::Take(Entry entry, BMessage& out)
-{
-    if (IsSystem(entry.kind))
+    if (entry.IsSystem())
         CountSystem(-1);
-    if (entry.kind == Kind::kInput || entry.kind == Kind::kMergingInput)
-        TookInput();
-    if (entry.slot == 0) {
-        out.what = entry.what;
-        out.MakeEmpty();
-        return;
-    }
-    out = pool_[entry.slot - 1];
-    free_slots_.push_back(entry.slot);
+    if (entry.IsInput())
+        input_.Took(mutex_);
+    fields_.Take(entry, out);
 }
 
-// An input message has left the queue.  A display that waits for room
-// registers first and checks again, so one of the two sees the other.
-void Port::TookInput()
+status_t Port::PostLocalAfterTakingIn(uint32 what, Sender sender)
 {
-    input_.fetch_sub(1);
-    if (input_waiters_.load() > 0) {
-        std::lock_guard lock(mutex_);
-        room_.notify_all();
-    }
-}
-
-void Port::GiveUpFront()
-{
-    if (std::exchange(front_, Front::kUnused) == Front::kEmpty)
-        size_.store(size_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    else
-        ring_[head_] = Entry::Plain(front_what_);
-}
-
-status_t Port::PostLocalUncommon(uint32 what, Sender sender)
-{
-    Settle();
+    self_.Settle();
     TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
     if (sender == Sender::kSystem) {
         CountSystem(+1);
-        Push({what, 0, Kind::kSystem});
+        self_.Push({what, 0, Kind::kSystem});
     } else {
-        Push({what});
+        self_.Push({what});
     }
+    Check();
     return B_OK;
 }
 
 status_t Port::PostLocal(const BMessage& message, Sender sender)
 {
-    Settle();
+    self_.Settle();
     TakeInRemote();
     if (sender == Sender::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
     const Kind kind = sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram;
-    if (IsSystem(kind))
+    if (kind == Kind::kSystem)
         CountSystem(+1);
-    Push({message.what, Store(message), kind});
+    self_.Push({message.what, fields_.Store(message), kind});
+    Check();
     return B_OK;
 }
 
@@ -124,45 +62,37 @@ void Port::Drain()
 {
     {
         std::lock_guard lock(mutex_);
-        taken_.swap(remote_);
-        taken_data_.swap(remote_data_);
+        std::swap(taken_, inbox_);
         // The two buffers take turns; give the one that posting threads fill
         // next as much room as the other has needed, so that once a burst of
         // some size has been seen, posting never allocates, whichever buffer
         // it happened to land in.
-        remote_.reserve(taken_.capacity());
-        remote_data_.reserve(taken_data_.capacity());
-        paces_.insert(paces_.end(), remote_paces_.begin(), remote_paces_.end());
-        remote_paces_.clear();
-        // The moved messages are counted in size_ as they are pushed; a
-        // posting thread may briefly see them in neither count, which lets
-        // at most the posts in flight past the capacity.
-        remote_program_.store(0, std::memory_order_relaxed);
+        inbox_.posts.reserve(taken_.posts.capacity());
+        inbox_.fields.reserve(taken_.fields.capacity());
+        pace_.Queue(taken_.paces);
+        // The moved messages are counted in the self-queue as they are
+        // pushed.
+        capacity_.EmptyInbox();
         attention_.ClearRemotePosts();
     }
-    for (const Remote& remote : taken_) {
-        if (IsSystem(remote.kind))
+    for (const Inbox::Post& post : taken_.posts) {
+        if (post.kind != Kind::kProgram)
             CountSystem(+1);
-        Push({remote.what, remote.data == 0 ? 0 : Store(taken_data_[remote.data - 1]), remote.kind});
+        self_.Push({post.what, post.data == 0 ? 0 : fields_.Store(taken_.fields[post.data - 1]), post.kind});
     }
-    taken_.clear();
-    taken_data_.clear();
+    taken_.Clear();
 }
 
-bool Port::NextUncommon(BMessage& out, Clock::time_point* wake)
+bool Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
 {
-    Settle();
+    self_.Settle();
     for (;;) {
         TakeInRemote();
         if (attention_.Paced()) {
             // The common case of a paced animation, while its turns are due
             // already: its next step goes straight from the ring.
-            const size_t size = size_.load(std::memory_order_relaxed);
-            if (budget_ > 0 && size > 0 && ring_[head_].Plain() && held_count_.load(std::memory_order_relaxed) == 0 &&
-                !stepping_) {
-                --budget_;
-                ++sent_;
-                out.what = Pop().what;
+            if (self_.Entries() > 0 && self_.Head().Plain() && pace_.TakeTurnAhead()) {
+                out.what = self_.Pop().what;
                 out.MakeEmpty();
                 return true;
             }
@@ -175,11 +105,12 @@ bool Port::NextUncommon(BMessage& out, Clock::time_point* wake)
                 continue;
             }
         }
-        if (size_.load(std::memory_order_relaxed) == 0) {
+        Check();
+        if (self_.Entries() == 0) {
             *wake = Clock::time_point::max();
             return false;
         }
-        const Entry entry = Pop();
+        const QueueEntry entry = self_.Pop();
         if (entry.kind == Kind::kPace) {
             CountSystem(-1);
             ApplyPace();
@@ -190,105 +121,28 @@ bool Port::NextUncommon(BMessage& out, Clock::time_point* wake)
     }
 }
 
-// A change of pace, in its turn among the other messages: what came before
-// it is under the old pace, what comes after under the new one.
+// A change of pace, in its turn among the other messages.
 void Port::ApplyPace()
 {
-    const PaceChange change = paces_.front();
-    paces_.pop_front();
-    if (change.step) {
-        stepping_ = true;
-        steps_ += change.steps;
-    } else {
-        stepping_ = false;
-        steps_ = 0;
-        rate_ = change.rate;
-        // The first message of the new pace comes one interval from now.
-        anchor_ = After(Clock::now(), rate_ > 0 ? 1.0 / rate_ : 0.0);
-        sent_ = 0;
-        budget_ = 0;
-        rested_ = false;
-    }
+    pace_.ApplyNext();
     UpdatePaced();
 }
 
-// A port is paced while a rate or a step is set, and while program
-// messages wait that were held under one: they still go first, in order.
+// A port is paced while its pace is active.
 void Port::UpdatePaced()
 {
-    if (rate_ > 0 || stepping_ || held_count_.load(std::memory_order_relaxed) > 0)
+    if (pace_.Active())
         attention_.RaisePaced();
     else
         attention_.ClearPaced();
-}
-
-void Port::Hold(Entry entry)
-{
-    const size_t count = held_count_.load(std::memory_order_relaxed);
-    if (count == held_.size()) {
-        std::vector<Entry> larger(std::max(kInitialHeld, 2 * held_.size()));
-        for (size_t n = 0; n < count; ++n)
-            larger[n] = held_[(held_head_ + n) & (held_.size() - 1)];
-        held_.swap(larger);
-        held_head_ = 0;
-    }
-    held_[(held_head_ + count) & (held_.size() - 1)] = entry;
-    held_count_.store(count + 1, std::memory_order_relaxed);
-}
-
-Port::Entry Port::Release()
-{
-    const Entry entry = held_[held_head_];
-    held_head_ = (held_head_ + 1) & (held_.size() - 1);
-    held_count_.store(held_count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    return entry;
-}
-
-Port::Clock::time_point Port::DueTime(uint64_t k) const { return After(anchor_, double(k) / rate_); }
-
-// Whether the first held message may go now; if not, `wake` is when it may.
-bool Port::Due(Clock::time_point* wake)
-{
-    if (stepping_) {
-        if (steps_ == 0) {
-            *wake = Clock::time_point::max();
-            return false;
-        }
-        --steps_;
-        return true;
-    }
-    if (rate_ == 0)
-        return true;
-    if (budget_ == 0) {
-        const Clock::time_point now = Clock::now();
-        // After a rest the count starts afresh, rather than catching up on
-        // the turns nobody needed.
-        if (std::exchange(rested_, false) && DueTime(sent_) < now) {
-            anchor_ = now;
-            sent_ = 0;
-        }
-        // Every message due by now: those whose k / rate_ has passed.
-        if (now >= anchor_) {
-            const double due = std::floor(std::chrono::duration<double>(now - anchor_).count() * rate_) + 1;
-            const uint64_t count = due < kCountless ? uint64_t(due) : uint64_t(kCountless);
-            budget_ = count > sent_ ? count - sent_ : 0;
-        }
-        if (budget_ == 0) {
-            *wake = std::max(DueTime(sent_), now + kLeastSleep);
-            return false;
-        }
-    }
-    --budget_;
-    ++sent_;
-    return true;
 }
 
 // Program messages queue up behind the ones already held, so that they
 // keep their order; the first system message goes at once.
 Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
 {
-    while (size_.load(std::memory_order_relaxed) > 0) {
-        const Entry entry = Pop();
+    while (self_.Entries() > 0) {
+        const QueueEntry entry = self_.Pop();
         if (entry.kind == Kind::kPace) {
             CountSystem(-1);
             ApplyPace();
@@ -296,22 +150,22 @@ Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
                 return Paced::kUnpaced;
             continue;
         }
-        if (IsSystem(entry.kind)) {
+        if (entry.IsSystem()) {
             Take(entry, out);
             return Paced::kMessage;
         }
-        Hold(entry);
+        pace_.Hold(entry);
     }
-    UpdateFastLimit();
-    if (held_count_.load(std::memory_order_relaxed) == 0) {
+    UpdateRoom();
+    if (pace_.Held() == 0) {
         *wake = Clock::time_point::max();
         UpdatePaced();
         return Paced::kNone;
     }
-    if (!Due(wake))
+    if (!pace_.Due(wake))
         return Paced::kNone;
-    const Entry entry = Release();
-    UpdateFastLimit();
+    const QueueEntry entry = pace_.Release();
+    UpdateRoom();
     UpdatePaced();
     Take(entry, out);
     return Paced::kMessage;
@@ -319,28 +173,20 @@ Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
 
 void Port::Wait(Clock::time_point deadline)
 {
-    Settle();
+    self_.Settle();
+    Check();
     std::unique_lock lock(mutex_);
     while (!attention_.RemotePosts() && !closed_) {
-        sleeping_ = true;
-        holding_ = held_count_.load(std::memory_order_relaxed) > 0;
-        // Steps that find nothing to let through are dropped, so that they
-        // cannot let a later message pass early; and a paced looper with
-        // nothing to do has rested.
-        if (!holding_) {
-            steps_ = 0;
-            budget_ = 0;
-            rested_ = true;
-        }
-        steps_left_ = steps_;
-        idle_.notify_all();
+        const bool holding = pace_.Held() > 0;
+        if (!holding)
+            pace_.Rest();
+        idle_.Sleep(holding, pace_.StepsLeft());
         if (deadline == Clock::time_point::max())
             wake_.wait(lock);
         else if (wake_.wait_until(lock, deadline) == std::cv_status::timeout)
             break;
     }
-    sleeping_ = false;
-    holding_ = false;
+    idle_.Awake();
 }
 
 status_t Port::PostRemote(uint32 what, const BMessage* message, Kind kind)
@@ -350,14 +196,9 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Kind kind)
         return B_BAD_PORT_ID;
     if (kind == Kind::kProgram && !HasRoom())
         return B_WOULD_BLOCK;
-    Remote remote{what, 0, kind};
-    if (message && !message->IsEmpty()) {
-        remote_data_.push_back(*message);
-        remote.data = static_cast<uint32>(remote_data_.size());
-    }
-    remote_.push_back(remote);
+    inbox_.Add(what, message, kind);
     if (kind == Kind::kProgram)
-        remote_program_.store(remote_program_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        capacity_.CountInInbox();
     Announce();
     return B_OK;
 }
@@ -367,10 +208,8 @@ status_t Port::PostRemote(uint32 what, const BMessage* message, Kind kind)
 void Port::Announce()
 {
     attention_.RaiseRemotePosts();
-    if (sleeping_) {
-        sleeping_ = false;
+    if (idle_.WakeSleeper())
         wake_.notify_one();
-    }
 }
 
 status_t Port::Post(uint32 what, Sender sender)
@@ -389,33 +228,19 @@ status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
     for (;;) {
         if (closed_)
             return B_BAD_PORT_ID;
-        // The last message not yet taken in is the last one posted: nothing
-        // came after it, from any thread.
-        if (merges && !remote_.empty() && remote_.back().kind == Kind::kMergingInput &&
-            remote_.back().what == message.what) {
-            Remote& last = remote_.back();
-            if (last.data != 0) {
-                remote_data_[last.data - 1] = message;
-            } else if (!message.IsEmpty()) {
-                remote_data_.push_back(message);
-                last.data = static_cast<uint32>(remote_data_.size());
-            }
+        if (merges && inbox_.MergeMove(message))
             return B_OK;
-        }
-        if (input_.load() < kInputCapacity)
+        if (input_.HasRoom())
             break;
         if (mode == Input::kTry)
             return B_WOULD_BLOCK;
-        input_waiters_.fetch_add(1);
-        while (!closed_ && input_.load() >= kInputCapacity)
-            room_.wait(lock);
-        input_waiters_.fetch_sub(1);
+        input_.WaitForRoom(lock, closed_);
     }
-    input_.fetch_add(1);
+    input_.Admit();
     lock.unlock();
     const status_t status = PostRemote(message.what, &message, merges ? Kind::kMergingInput : Kind::kInput);
     if (status != B_OK)
-        input_.fetch_sub(1);
+        input_.Refund();
     return status;
 }
 
@@ -429,23 +254,21 @@ void Port::SetRate(double per_second)
 void Port::Step(uint64_t count) { PostPace({true, count, 0}); }
 
 // The change waits beside the queue; an entry in the queue marks its turn.
-void Port::PostPace(const PaceChange& change)
+void Port::PostPace(const Pace::Change& change)
 {
     std::lock_guard lock(mutex_);
     if (closed_)
         return;
     if (!change.step)
         asked_rate_ = change.rate;
-    remote_paces_.push_back(change);
-    remote_.push_back({0, 0, Kind::kPace});
+    inbox_.AddPace(change);
     Announce();
 }
 
 bool Port::WaitStepped(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_until(lock, deadline,
-                            [this] { return closed_ || (sleeping_ && !attention_.RemotePosts() && steps_left_ == 0); });
+    return idle_.WaitStepped(lock, deadline, closed_, attention_);
 }
 
 double Port::Rate() const
@@ -457,22 +280,19 @@ double Port::Rate() const
 bool Port::WaitIdle(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_until(lock, deadline,
-                            [this] { return closed_ || (sleeping_ && !holding_ && !attention_.RemotePosts()); });
+    return idle_.WaitIdle(lock, deadline, closed_, attention_);
 }
 
 void Port::Close()
 {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    remote_.clear();
-    remote_data_.clear();
-    remote_paces_.clear();
-    remote_program_.store(0, std::memory_order_relaxed);
+    inbox_.Clear();
+    capacity_.EmptyInbox();
     attention_.ClearRemotePosts();
     wake_.notify_all();
-    idle_.notify_all();
-    room_.notify_all();
+    idle_.WakeAll();
+    input_.WakeAll();
 }
 
 }  // namespace kit

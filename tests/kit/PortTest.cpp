@@ -352,8 +352,8 @@ TEST(Port, ALateLooperCatchesUp)
     const double elapsed = std::chrono::duration<double>(now - set).count();
     EXPECT_GE(taken, 100);
     EXPECT_LE(taken, int(elapsed * kRate));
-    EXPECT_GE(wake, asked + Port::kLeastSleep);
-    EXPECT_LE(wake, now + Port::kLeastSleep);
+    EXPECT_GE(wake, asked + kit::Pace::kLeastSleep);
+    EXPECT_LE(wake, now + kit::Pace::kLeastSleep);
 }
 
 // After a rest (the looper slept with nothing held), a message that comes

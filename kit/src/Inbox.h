@@ -1,0 +1,73 @@
+// Posts from other threads to a looper, waiting for the looper to take them
+// into its own queue: under the port's mutex.
+//
+// The invariant: the posts are in the order they came; a post's fields are
+// those of `fields` it names, each named by one post; and each change of
+// pace has its pace entry among the posts, in the same order.
+#pragma once
+
+#include "Pace.h"
+#include "QueueEntry.h"
+
+#include <Message.h>
+
+#include <vector>
+
+namespace kit {
+
+struct Inbox {
+    struct Post {
+        uint32 what;
+        uint32 data;  // 1 + index into `fields`, or 0 for none
+        QueueEntry::Kind kind;
+    };
+
+    std::vector<Post> posts;
+    std::vector<BMessage> fields;
+    std::vector<Pace::Change> paces;
+
+    void Add(uint32 what, const BMessage* message, QueueEntry::Kind kind)
+    {
+        Post post{what, 0, kind};
+        if (message && !message->IsEmpty()) {
+            fields.push_back(*message);
+            post.data = static_cast<uint32>(fields.size());
+        }
+        posts.push_back(post);
+    }
+
+    void AddPace(const Pace::Change& change)
+    {
+        paces.push_back(change);
+        posts.push_back({0, 0, QueueEntry::Kind::kPace});
+    }
+
+    // Pointer moves that follow each other with nothing between them are
+    // merged into the last: when the last post is a move with the same code,
+    // the message takes its place.  The last post not yet taken in is the
+    // last one posted, since nothing came after it from any thread.
+    bool MergeMove(const BMessage& message)
+    {
+        if (posts.empty() || posts.back().kind != QueueEntry::Kind::kMergingInput || posts.back().what != message.what)
+            return false;
+        Post& last = posts.back();
+        if (last.data != 0) {
+            fields[last.data - 1] = message;
+        } else if (!message.IsEmpty()) {
+            fields.push_back(message);
+            last.data = static_cast<uint32>(fields.size());
+        }
+        return true;
+    }
+
+    // The posts were taken; their buffers stay, so that a burst of a size
+    // seen once never allocates again.
+    void Clear()
+    {
+        posts.clear();
+        fields.clear();
+        paces.clear();
+    }
+};
+
+}  // namespace kit
