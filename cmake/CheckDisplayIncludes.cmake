@@ -4,7 +4,7 @@
 #   cmake -DDISPLAY_DIR=kit/display -DSRC_DIR=kit/src -DINCLUDE_DIR=kit/include [-DSTAMP=file]
 #         -P CheckDisplayIncludes.cmake
 # The displays depend on the kit one way only, and see of it only what the
-# contract gives them; see kit/src/DisplayContract.h.
+# contract gives them; see kit/contract/DisplayContract.h.
 cmake_policy(SET CMP0057 NEW)
 file(GLOB_RECURSE sources "${DISPLAY_DIR}/*.h" "${DISPLAY_DIR}/*.cpp")
 get_filename_component(src "${SRC_DIR}" ABSOLUTE)
@@ -18,7 +18,7 @@ foreach(source ${sources})
       set(name "${CMAKE_MATCH_1}")
       get_filename_component(target "${dir}/${name}" ABSOLUTE)
       string(FIND "${target}" "${src}/" at)
-      if(at EQUAL 0 AND NOT target STREQUAL "${src}/DisplayContract.h")
+      if(at EQUAL 0)
         string(APPEND faults "  ${source}: #include \"${name}\"\n")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
@@ -30,7 +30,7 @@ foreach(source ${sources})
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "a display may include only DisplayContract.h of the kit:\n${faults}")
+  message(FATAL_ERROR "a display may include only <DisplayContract.h> of the kit:\n${faults}")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")

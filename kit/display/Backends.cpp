@@ -1,7 +1,8 @@
 // The display backends, by the name CURVES_DISPLAY gives them; the first is
 // used when it is unset.  A new backend is a folder of its own beside these
 // and one row here.
-#include "../src/DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "headless/HeadlessDisplay.h"
 #include "sdl/SdlDisplay.h"
 

@@ -2,7 +2,8 @@
 // native build's table is Backends.cpp; the build compiles one of the two
 // (kit/CMakeLists.txt).  A new backend is a folder of its own beside these
 // and one row in the table of each build that has it.
-#include "../src/DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "web/WebDisplay.h"
 
 namespace kit {

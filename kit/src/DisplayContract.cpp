@@ -1,4 +1,4 @@
-#include "DisplayContract.h"
+#include <DisplayContract.h>
 
 #include "InputMessage.h"
 #include "Kit.h"

@@ -3,7 +3,7 @@
 // look at the characters, so strtod and strtoll only ever see plain
 // decimals, with an exponent where fractions are allowed, and the "C"
 // locale's point, which the kit never changes.
-#include "DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <cerrno>
 #include <cmath>

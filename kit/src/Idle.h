@@ -44,15 +44,16 @@ public:
     bool WaitIdle(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const bool& closed,
                   const Attention& attention)
     {
-        return changed_.wait_until(
-            lock, deadline, [&] { return closed || (sleeping_ && !holding_ && !attention.RemotePosts()); });
+        return changed_.wait_until(lock, deadline,
+                                   [&] { return closed || (sleeping_ && !holding_ && !attention.RemotePosts()); });
     }
     // Until the looper sleeps with its steps done, or `closed`.
     bool WaitStepped(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const bool& closed,
                      const Attention& attention)
     {
-        return changed_.wait_until(
-            lock, deadline, [&] { return closed || (sleeping_ && !attention.RemotePosts() && steps_left_ == 0); });
+        return changed_.wait_until(lock, deadline, [&] {
+            return closed || (sleeping_ && !attention.RemotePosts() && steps_left_ == 0);
+        });
     }
 
     // As the port closes.

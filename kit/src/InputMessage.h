@@ -3,7 +3,7 @@
 // (DisplayContract.cpp) and read back by the window (Window.cpp).
 #pragma once
 
-#include "DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <Message.h>
 

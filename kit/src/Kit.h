@@ -5,7 +5,8 @@
 // window may be shown during static initialisation.
 #pragma once
 
-#include "DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "ThreadShared.h"
 
 #include <memory>

@@ -10,9 +10,7 @@ constexpr size_t kInitialRing = 1024;
 
 }  // namespace
 
-SelfQueue::SelfQueue() : ring_(std::make_unique<QueueEntry[]>(kInitialRing)), mask_(kInitialRing - 1), fast_limit_(0)
-{
-}
+SelfQueue::SelfQueue() : ring_(std::make_unique<QueueEntry[]>(kInitialRing)), mask_(kInitialRing - 1), fast_limit_(0) {}
 
 void SelfQueue::GiveUpFront()
 {

@@ -7,7 +7,8 @@
 // window between two messages.
 #include "HeadlessDisplay.h"
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "RemoveOnSignal.h"

@@ -1,6 +1,6 @@
 #include "OutputFile.h"
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -12,7 +12,7 @@
 // on its own.  ParseLine never throws and accepts any bytes.
 #pragma once
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <cstdint>
 #include <optional>

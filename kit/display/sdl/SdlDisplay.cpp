@@ -23,7 +23,8 @@
 #include "SdlDisplay.h"
 #include "SdlLibrary.h"
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "SdlClass.h"
 #include "SdlIcon.h"
 #include "SdlWayland.h"

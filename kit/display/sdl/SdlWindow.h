@@ -8,7 +8,7 @@
 // posted for it and its canvas, read under its lock.
 #pragma once
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 
 #include "SdlLibrary.h"
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <SDL_syswm.h>
 

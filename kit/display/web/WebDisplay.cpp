@@ -24,7 +24,7 @@
 // frame.
 #include "WebDisplay.h"
 
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <emscripten.h>
 #include <emscripten/threading.h>

@@ -1,3 +1,4 @@
 // A display that reaches past the contract.
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
+
 #include "../../src/Kit.h"

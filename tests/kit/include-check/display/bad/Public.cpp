@@ -1,4 +1,4 @@
 // A display that takes a public header of the kit past the contract.
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <Message.h>

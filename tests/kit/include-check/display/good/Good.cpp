@@ -1,4 +1,4 @@
 // A display that keeps to the contract.
-#include "../../src/DisplayContract.h"
+#include <DisplayContract.h>
 
 #include <vector>
