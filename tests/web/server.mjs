@@ -19,6 +19,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import {request} from 'node:http';
+import {createRequire} from 'node:module';
 import {connect, createServer as createNetServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
@@ -398,6 +399,16 @@ let status = 0;
 try {
   if (!(caseName in cases))
     throw new Failure(`no case "${caseName}"; the cases are ${Object.keys(cases).join(', ')}`);
+  // The server's modules (web/package-lock.json) come with make test, not
+  // with the build: a build that has them not (a package's) skips.
+  for (const module of ['send', 'negotiator']) {
+    try {
+      createRequire(serveScript).resolve(module);
+    } catch {
+      throw new Skip(`the page server's module ${module} is not installed in web/node_modules ` +
+                     '(make test installs it: cd web && npm ci)');
+    }
+  }
   if (process.getuid() === 0 &&
       spawnSync('setpriv', ['--bounding-set', '-dac_override,-dac_read_search', 'true']).status !== 0)
     throw new Skip('run as root, and setpriv cannot drop the capabilities to read any file');
