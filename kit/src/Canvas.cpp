@@ -35,8 +35,15 @@ bool PixelOf(double v, int64_t& pixel)
     return true;
 }
 
-// Buffers from this size on are mapped, aligned to a huge page.
+// Buffers from this size on are mapped, aligned to a huge page.  Not in
+// WebAssembly: its memory is one linear block with no pages of its own, and
+// Emscripten's mmap is an allocation that cannot be given back in part, so
+// every canvas there comes from new[].
+#ifdef __EMSCRIPTEN__
+constexpr size_t kMapFrom = SIZE_MAX;
+#else
 constexpr size_t kMapFrom = size_t(2) << 20;
+#endif
 constexpr size_t kHugePage = size_t(2) << 20;
 
 // The pixels of a canvas, not yet written.  A large canvas is first weighed

@@ -93,10 +93,9 @@ void EndProcess(const std::string& why)
 double MessageRate()
 {
     static const double rate = [] {
-        static constexpr NumberRule kRule{"a number of messages a second, 0 or more", false, 0.0, HUGE_VAL};
         std::optional<double> value;
         std::string error;
-        if (!ReadEnvironmentNumber("CURVES_RATE", kRule, &value, &error))
+        if (!ReadEnvironmentNumber("CURVES_RATE", kRateRule, &value, &error))
             EndProcess(error);
         return value.value_or(0.0);
     }();

@@ -67,8 +67,8 @@ void CheckCommand(const Command& c)
             rest.v[numbers++] = 0;
             break;
         case Kind::kRate:
-            Require(c.v[numbers] >= 0 && std::isfinite(c.v[numbers]));
-            rest.v[numbers++] = 0;
+            Require(c.rate >= 0 && c.rate <= curves::facts::kMostRate);
+            rest.rate = 0;
             break;
         case Kind::kCode:
             for (int shift = 0; shift < 32; shift += 8) {

@@ -36,6 +36,14 @@ Command Make(Op op, std::vector<float> v = {}, uint32_t code = 0, double seconds
     return c;
 }
 
+Command Rate(double rate)
+{
+    Command c;
+    c.op = Op::kRate;
+    c.rate = rate;
+    return c;
+}
+
 void PrintTo(const Valid& c, std::ostream* os) { *os << c.line; }
 
 std::string Lower(std::string text)
@@ -87,6 +95,7 @@ TEST_P(ValidLineTest, Parses)
     EXPECT_EQ(got.op, c.want.op) << c.line;
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(got.v[n], c.want.v[n]) << c.line << " number " << n;
+    EXPECT_EQ(got.rate, c.want.rate) << c.line;
     EXPECT_EQ(got.code, c.want.code) << c.line;
     EXPECT_EQ(got.count, c.want.count) << c.line;
     EXPECT_DOUBLE_EQ(got.seconds, c.want.seconds) << c.line;
@@ -111,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         Valid{"info i.txt", Make(Op::kInfo, {}, 0, 0, "i.txt")}, Valid{"close", Make(Op::kClose)},
         Valid{"  \tpress\t1   2  ", Make(Op::kPress, {1, 2})}, Valid{"press 1 2 # the first", Make(Op::kPress, {1, 2})},
         Valid{"press 1 2\r", Make(Op::kPress, {1, 2})}, Valid{"post ABCD#x", Make(Op::kPost, {}, 'ABCD')},
-        Valid{"rate 0", Make(Op::kRate, {0})}, Valid{"rate 2.5", Make(Op::kRate, {2.5f})},
-        Valid{"step 0", Make(Op::kStep)}, Valid{"step 1000000000", Make(Op::kStep, {}, 0, 0, {}, 1000000000)}),
+        Valid{"rate 0", Rate(0)}, Valid{"rate 2.5", Rate(2.5)}, Valid{"rate 1e-46", Rate(1e-46)},
+        Valid{"rate 4.9e-324", Rate(4.9e-324)}, Valid{"rate 0.1", Rate(0.1)},
+        Valid{"rate 1073741824", Rate(1073741824)}, Valid{"step 0", Make(Op::kStep)},
+        Valid{"step 1000000000", Make(Op::kStep, {}, 0, 0, {}, 1000000000)}),
     [](const testing::TestParamInfo<Valid>& info) { return curves::test::TestName(info.param.line); });
 
 TEST(Script, BlankLinesAndCommentsAreSkipped)
@@ -155,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         // File names with control bytes, a NUL among them.
         std::string("snapshot a\0b", 12), "snapshot a\x1b", std::string("digest \0", 8), "info x\x7f",
         // Paces.
-        "rate", "rate -1", "rate x", "rate 1 2", "rate inf", "step", "step -1", "step 1.5", "step 1e10", "step x",
-        "step 1 2"),
+        "rate", "rate -1", "rate x", "rate 1 2", "rate inf", "rate 1e-400", "rate 1073741825", "rate 1e999", "rate .5",
+        "rate 0x10", "rate +5", "step", "step -1", "step 1.5", "step 1e10", "step x", "step 1 2"),
     [](const testing::TestParamInfo<std::string>& info) { return curves::test::TestName(info.param); });
 
 TEST(Script, ErrorsNameWhatIsWrong)
@@ -165,6 +176,8 @@ TEST(Script, ErrorsNameWhatIsWrong)
     EXPECT_EQ(ParseLine("press 1").error, "press: expected 2 numbers, got 1");
     EXPECT_EQ(ParseLine("move x 1").error, "move: 'x' is not a number");
     EXPECT_EQ(ParseLine("press nan 1").error, "press: 'nan' is not a finite coordinate");
+    EXPECT_EQ(ParseLine("rate 1e-400").error,
+              "rate: '1e-400' is not a number of messages a second from 0 to 1073741824");
     EXPECT_EQ(ParseLine("post \x01\x02\x03\x04").error, "post: '\\x01\\x02\\x03\\x04' is not a four-character code");
     EXPECT_EQ(ParseLine("jump\x1b[31m").error, "unknown command 'jump\\x1b[31m'")
         << "a control byte reaches the terminal";

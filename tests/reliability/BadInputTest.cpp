@@ -253,7 +253,7 @@ TEST(Environment, EveryNumberFollowsOneRule)
     // it would read as 0, no limit at all.
     for (const char* value : {"", "0", "5", "2.5", "0.001", "007", "1000000", "1e3", "2.5E-3", "1e-10", "4.9e-324"})
         cases.push_back({"CURVES_RATE", value, true});
-    for (const char* value : {"1e-400", "1e400", "2.5e"})
+    for (const char* value : {"1e-400", "1e400", "2.5e", "1073741825"})
         cases.push_back({"CURVES_RATE", value, false});
     for (const char* value : {"1e3"})
         cases.push_back({"CURVES_SCALE", value, false});
@@ -279,7 +279,8 @@ TEST(Environment, EveryNumberFollowsOneRule)
         for (const char ch : c.value)
             shown += ch == '\t' ? "\\x09" : ch == '\n' ? "\\x0a" : ch == '\x1b' ? "\\x1b" : std::string(1, ch);
         const std::string refused = std::string(c.variable) + " must be " +
-                                    (rate ? "a number of messages a second, 0 or more" : "a whole number from 1 to 8") +
+                                    (rate ? "a number of messages a second from 0 to 1073741824"
+                                          : "a whole number from 1 to 8") +
                                     ", not \"" + shown + "\"";
         if (rate && c.accepted) {
             EXPECT_EQ(exit.status, 0) << Describe(exit);

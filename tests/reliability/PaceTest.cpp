@@ -90,15 +90,18 @@ TEST(PaceKeepsItsWord, DeliveredCountsFollowTheRate)
 }
 
 // A rate whose first turn is decades away lets nothing through, from the
-// environment or from the script, down to the smallest positive double.
+// environment or from the script, down to the smallest positive double: the
+// script reads a rate as the environment does, so one below a float's
+// range is no more 0 (no limit) there than here.
 TEST(Pace, ATinyRateDrawsNothing)
 {
     struct Case {
         const char* env;
         const char* line;
     };
-    for (const Case& c : {Case{"1e-10", ""}, Case{"4.9e-324", ""}, Case{"1e-300", ""}, Case{"", "rate 1e-10\n"},
-                          Case{"", "rate 1e-40\n"}}) {
+    for (const Case& c :
+         {Case{"1e-10", ""}, Case{"4.9e-324", ""}, Case{"1e-300", ""}, Case{"1e-46", ""}, Case{"", "rate 1e-10\n"},
+          Case{"", "rate 1e-40\n"}, Case{"", "rate 1e-46\n"}, Case{"", "rate 1e-300\n"}, Case{"", "rate 4.9e-324\n"}}) {
         SCOPED_TRACE(std::string(c.env) + c.line);
         const Exit exit = RunPaced("curve-dots", c.env,
                                    std::string(c.line) + "record\npress 30 40\nwait 300\ndigest\n");
@@ -122,13 +125,33 @@ TEST(Pace, AStepEndsWhenNothingIsLeftToLetThrough)
 
 TEST(Pace, ARateThatIsNotANumberEndsTheProgram)
 {
-    for (const char* rate : {"fast", "-1", "nan", "1e999", " 5"}) {
+    for (const char* rate : {"fast", "-1", "nan", "1e999", " 5", "1073741825", "1e10"}) {
         SCOPED_TRACE(rate);
         const Exit exit = RunPaced("curve-sweep", rate, "");
         EXPECT_EQ(exit.status, 1) << Describe(exit);
-        EXPECT_EQ(exit.err,
-                  std::string("curves: CURVES_RATE must be a number of messages a second, 0 or more, not \"") + rate +
-                      "\"\n");
+        EXPECT_EQ(exit.err, std::string("curves: CURVES_RATE must be a number of messages a second from 0 to "
+                                        "1073741824, not \"") +
+                                rate + "\"\n");
+    }
+}
+
+// A rate has one range wherever it comes from: the most the environment
+// takes, the script takes, and what the environment refuses, the script
+// refuses too, with the same words.
+TEST(Pace, TheScriptReadsARateAsTheEnvironmentDoes)
+{
+    for (const char* rate : {"0", "2.5", "1e3", "1073741824", "1.073741824e9"}) {
+        SCOPED_TRACE(rate);
+        const Exit exit = RunPaced("curve-sweep", "", std::string("rate ") + rate + "\n");
+        EXPECT_EQ(exit.status, 0) << Describe(exit);
+        EXPECT_EQ(exit.err, "");
+    }
+    for (const char* rate : {"1073741825", "1e10", "1e-400", "-1", ".5", "5.", "+5", "0x10", "inf", "nan"}) {
+        SCOPED_TRACE(rate);
+        const Exit exit = RunPaced("curve-sweep", "", std::string("rate ") + rate + "\n");
+        EXPECT_EQ(exit.status, 2) << Describe(exit);
+        EXPECT_EQ(exit.err, std::string("script:1: rate: '") + rate +
+                                "' is not a number of messages a second from 0 to 1073741824\n");
     }
 }
 

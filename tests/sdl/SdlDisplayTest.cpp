@@ -601,6 +601,36 @@ TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
                                     "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
 }
 
+// The keys stop at the ends of a rate's range: doubling ends at the most a
+// rate may be, halving at one message in 64 s, and a press past an end
+// changes nothing and says nothing.
+TEST_F(SdlDisplayOnXvfb, ThePaceKeysStopAtTheEndsOfTheRange)
+{
+    struct Case {
+        const char* rate;
+        const char* key;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{"536870912", "ctrl+plus", "curve-dots: 1,073,741,824 messages a second (Ctrl+0: full speed)\n"},
+          Case{"0.03125", "ctrl+minus", "curve-dots: 0.015625 messages a second (Ctrl+0: full speed)\n"}}) {
+        SCOPED_TRACE(c.key);
+        Process process;
+        std::string error;
+        ASSERT_TRUE(process.Start(
+            Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}, {"CURVES_RATE", c.rate}}), true), &error))
+            << error;
+        const auto window = x_.WaitForWindow("Vell 2", kPatience);
+        ASSERT_TRUE(window);
+        Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+        for (int n = 0; n < 4; ++n)
+            RunXdotool({"key", c.key});
+        RunXdotool({"key", "ctrl+w"});
+        EXPECT_EQ(process.Wait(kPatience), 0);
+        EXPECT_EQ(process.Result().err, c.said);
+    }
+}
+
 // A line that cannot be written ends nothing: with standard error a pipe
 // whose reader has gone, a pace key's line fails and the window goes on,
 // to close with status 0 rather than die of SIGPIPE.

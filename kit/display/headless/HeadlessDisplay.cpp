@@ -336,7 +336,7 @@ private:
 
     bool Rate(const script::Command& c, int, std::string*)
     {
-        window_->SetRate(c.v[0]);
+        window_->SetRate(c.rate);
         return true;
     }
 

@@ -151,11 +151,12 @@ std::string Read(const Param& param, std::string_view word, Reading* reading)
         return {};
     }
     case Kind::kRate: {
-        float& rate = c.v[reading->numbers++];
-        if (std::string error = Float(word, &rate); !error.empty())
-            return error;
-        if (!(rate >= 0.0f))
-            return "the number of messages a second must be 0 or more";
+        // As CURVES_RATE and the page read a rate, to the last bit of a
+        // double: a rate below a float's range is not 0, no limit.
+        const std::optional<double> rate = ReadNumber(word, kRateRule);
+        if (!rate)
+            return Quoted(word) + " is not " + kRateRule.what;
+        c.rate = *rate;
         return {};
     }
     case Kind::kCode:
@@ -202,8 +203,10 @@ void LeaveOut(const Param& param, Reading* reading)
     switch (param.kind) {
     case Kind::kCoordinate:
     case Kind::kSize:
-    case Kind::kRate:
         c.v[reading->numbers++] = static_cast<float>(param.fallback);
+        break;
+    case Kind::kRate:
+        c.rate = param.fallback;
         break;
     case Kind::kCount:
         c.count = static_cast<uint32_t>(param.fallback);

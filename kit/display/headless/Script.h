@@ -45,15 +45,16 @@ enum class Op : uint8_t {
 // The longest `wait idle` or `wait`, in seconds.
 inline constexpr double kMaxWait = 86400.0;
 inline constexpr double kDefaultIdleWait = 60.0;
-// The most messages one `step` lets through.
-inline constexpr uint32_t kMaxStep = 1000000000;
+// The most messages one `step` lets through (cmake/Facts.cmake).
+inline constexpr uint32_t kMaxStep = uint32_t(curves::facts::kMaxStep);
+static_assert(kMaxStep == curves::facts::kMaxStep, "a step's count fits a uint32_t");
 
 // What an argument is: how it is written, which values it may take, and
 // which member of Command keeps it.
 enum class Kind : uint8_t {
     kCoordinate,    // a finite binary32; into v, in the order given
     kSize,          // a binary32 from 0 to kMaxExtent; into v
-    kRate,          // messages a second, 0 or more, decimals allowed; into v
+    kRate,          // messages a second, read as every rate is (kRateRule); into rate
     kCode,          // four printable ASCII characters other than space and '#'; into code
     kCount,         // a whole number of messages from 0 to kMaxStep; into count
     kSeconds,       // more than 0 and at most kMaxWait; into seconds
@@ -131,7 +132,8 @@ static_assert(WordsInOrder(), "kWords holds each Op once, in the order of Op");
 
 struct Command {
     Op op = Op::kClose;
-    float v[4] = {0, 0, 0, 0};  // coordinates, sizes, a rectangle or a rate
+    float v[4] = {0, 0, 0, 0};  // coordinates, sizes or a rectangle
+    double rate = 0;            // messages a second
     uint32_t code = 0;          // a message code
     uint32_t count = 0;         // a number of messages
     double seconds = 0;         // a wait

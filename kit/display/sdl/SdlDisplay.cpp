@@ -60,11 +60,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// From no limit, Ctrl+Minus slows a window to this many messages a second;
-// each press after that halves it, down to the least.  At the first step a
-// figure of ten million messages takes ten seconds.
-constexpr double kFirstSlowRate = 1048576.0;
-constexpr double kLeastRate = 1.0 / 64;
+// From no limit, Ctrl+Minus slows a window to kFirstSlowRate messages a
+// second; each press after that halves it, down to the least, and each
+// Ctrl+Plus doubles it, up to the most a rate may be (cmake/Facts.cmake).
+using curves::facts::kFirstSlowRate;
+using curves::facts::kLeastRate;
+using curves::facts::kMostRate;
 
 // A rate as a person reads it: whole numbers with thousands separated by
 // commas, fractions as they are.
@@ -626,7 +627,7 @@ private:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:
             if (const double rate = shown.Rate(); rate > 0)
-                ChangeRate(shown, rate * 2);
+                ChangeRate(shown, std::min(rate * 2, kMostRate));
             break;
         case SDLK_0:
         case SDLK_KP_0:

@@ -29,8 +29,10 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -432,19 +434,21 @@ EMSCRIPTEN_KEEPALIVE void curves_web_resize(int window, float right, float botto
 }
 
 // At most `per_second` program messages a second in every window (0: no
-// limit); ends a hold.
+// limit), within the range every rate has (the page keeps to it); ends a
+// hold.
 EMSCRIPTEN_KEEPALIVE void curves_web_rate(double per_second)
 {
     kit::PageEvent event{kit::PageEvent::Kind::kRate};
-    event.amount = per_second >= 0 ? per_second : 0;
+    event.amount = per_second >= 0 ? std::min(per_second, curves::facts::kMostRate) : 0;
     kit::Deliver(event);
 }
 
-// Holds every window's program messages and lets `count` more through.
+// Holds every window's program messages and lets `count` more through, at
+// most as many as a step may (the page keeps to it).
 EMSCRIPTEN_KEEPALIVE void curves_web_step(double count)
 {
     kit::PageEvent event{kit::PageEvent::Kind::kStep};
-    event.amount = count >= 1 ? double(uint64_t(count)) : 0;
+    event.amount = count >= 1 ? std::floor(std::min(count, double(curves::facts::kMaxStep))) : 0;
     kit::Deliver(event);
 }
 

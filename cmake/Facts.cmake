@@ -1,0 +1,27 @@
+# The facts that the kit's C++ and the pages' JavaScript both need, each
+# stated once here: the build writes them into SharedFacts.h and facts.js
+# (cmake/FactTable.cmake says how a fact is written).  Change a fact here and
+# nowhere else.
+include(${CMAKE_CURRENT_LIST_DIR}/FactTable.cmake)
+
+# The pace: the keys that slow a window down and speed it up (Ctrl+Minus and
+# Ctrl+Plus in the window, - and + on the page) and every reading of a rate
+# (CURVES_RATE, the script's rate, the page's address and stored speed).
+curves_fact(kFirstSlowRate NUMBER 1048576
+  "From no limit, a key that slows the window sets this many messages a"
+  "second; each press after that halves it.  At the first step a figure of"
+  "ten million messages takes ten seconds.")
+curves_fact(kLeastRate NUMBER 0.015625
+  "The slowest the keys make a window: one message in 64 s.")
+curves_fact(kMostRate NUMBER 1073741824
+  "The most messages a second a rate may be, wherever it comes from: far"
+  "beyond what any machine handles, and a power of two, so that the keys"
+  "that double the rate from kFirstSlowRate stop exactly there.  Every"
+  "rate lies between 0 (no limit) and this.")
+
+# The most messages one step lets through (the script's `step`, the page's
+# step button).
+curves_fact(kMaxStep WHOLE 1000000000
+  "The most messages one step lets through.")
+
+curves_write_facts()
