@@ -11,6 +11,7 @@
 
 #include <Message.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace kit {
@@ -36,8 +37,26 @@ struct Inbox {
         posts.push_back(post);
     }
 
+    // Changes of pace that come in a row, with nothing between them, take
+    // the room of one or two, so that however many a display sends while
+    // the looper is busy, they are bounded as input is: a rate ends
+    // whatever the changes just before it did (a hold, its steps, another
+    // rate), so it takes their place; a step right after a step lets
+    // through as many as the two.  Either way the looper ends in the same
+    // pace as it would have after each of them.
     void AddPace(const Pace::Change& change)
     {
+        const auto last_is_pace = [&] { return !posts.empty() && posts.back().kind == QueueEntry::Kind::kPace; };
+        if (!change.step) {
+            while (last_is_pace()) {
+                posts.pop_back();
+                paces.pop_back();
+            }
+        } else if (last_is_pace() && paces.back().step) {
+            uint64_t& steps = paces.back().steps;
+            steps = change.steps > UINT64_MAX - steps ? UINT64_MAX : steps + change.steps;
+            return;
+        }
         paces.push_back(change);
         posts.push_back({0, 0, QueueEntry::Kind::kPace});
     }

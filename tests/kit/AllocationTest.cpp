@@ -2,6 +2,7 @@
 // the looper posts to itself or another thread posts to it.  The global
 // operator new is replaced here to count, per thread, every allocation.
 #include "Kit.h"
+#include "Port.h"
 
 #include <AppDefs.h>
 #include <Looper.h>
@@ -155,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(Posting, AllocationTest,
                          testing::Values(Case{"SelfCodeOnly", true, false}, Case{"SelfWithFields", true, true},
                                          Case{"ForeignCodeOnly", false, false}, Case{"ForeignWithFields", false, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Changes of pace that come in a row while the looper takes nothing in (a
+// script's `rate` lines while the window is busy with a huge resize) are
+// bounded as input is: after the first few, a million more, rates and
+// steps alike, allocate nothing, and the port holds no more of them.
+TEST(PaceChanges, AMillionInARowAllocateNothing)
+{
+    kit::Port port(BLooper::kQueueCapacity);
+    port.Post(kTick, kit::Sender::kSystem);
+    for (int n = 0; n < 4; ++n) {
+        port.SetRate(n);
+        port.Step(n);
+    }
+    const uint64_t before = t_allocations;
+    for (int n = 0; n < 1'000'000; ++n) {
+        port.SetRate(1 + n % 7);
+        port.Step(n % 3);
+    }
+    EXPECT_EQ(t_allocations - before, 0u);
+}
 
 // The counter counts: a test that cannot fail is no test.
 TEST(AllocationCounter, SeesAnAllocation)

@@ -283,6 +283,66 @@ TEST(Port, HoldsProgramMessagesInOrderAndLetsSystemMessagesPass)
     EXPECT_FALSE(port.AttentionWord().Paced()) << "a port with nothing held and no rate is not paced";
 }
 
+// Changes of pace in a row, with nothing between them, end in the pace the
+// last of them leaves, as if each had come in its turn: steps add up, and a
+// rate ends the hold and the steps before it.
+TEST(Port, ChangesOfPaceInARowEndInThePaceOfTheLast)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Port&);
+        size_t through;  // of the ten program messages held
+    };
+    const Case cases[] = {
+        {"two steps",
+         [](Port& port) {
+             port.Step(2);
+             port.Step(3);
+         },
+         5},
+        {"a step after a rate",
+         [](Port& port) {
+             port.SetRate(0);
+             port.Step(4);
+         },
+         4},
+        {"a rate after steps",
+         [](Port& port) {
+             port.Step(2);
+             port.Step(3);
+             port.SetRate(0);
+         },
+         10},
+        {"a slow rate after steps",
+         [](Port& port) {
+             port.Step(2);
+             port.SetRate(0.001);
+         },
+         0},
+        {"steps after a slow rate",
+         [](Port& port) {
+             port.Step(7);
+             port.SetRate(0.001);
+             port.Step(1);
+             port.Step(2);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Port port(100);
+        port.Step(0);
+        for (uint32 n = 0; n < 10; ++n)
+            PostFromAnotherThread(port, 'P0' + n, Sender::kProgram);
+        EXPECT_EQ(Take(port), std::vector<uint32>{});
+        c.change(port);
+        std::vector<uint32> expected;
+        for (uint32 n = 0; n < c.through; ++n)
+            expected.push_back('P0' + n);
+        EXPECT_EQ(Take(port), expected);
+    }
+}
+
 // A rate spaces program messages by its interval, the first of them one
 // interval after the rate is set: with 0.001 a second, the next turn is
 // 1000 s away.
