@@ -3,15 +3,19 @@
 # presets in CMakePresets.json.
 #
 # Each target installs the Debian packages of its lists below, without their
-# Recommends (tools/ensure-deps.sh): a package any target uses is named here.
+# Recommends (tools/ensure-deps.sh), unless SKIP_DEPS is set: a package any
+# target uses is named here.
 
 # What the programs and the kit need to build: the same packages as the
-# Build-Depends of debian/control (debhelper aside), which a test checks.
+# Build-Depends of debian/control (debhelper and the tests' aside), which a
+# test checks.
 PROGRAM_DEPS := cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
 
 # Configuring the tree needs GoogleTest and Google Benchmark too, since the
-# default preset builds the tests and the benchmarks.
-BUILD_DEPS := $(PROGRAM_DEPS) libgtest-dev libgmock-dev libbenchmark-dev
+# default preset builds the tests and the benchmarks.  The tests' part is
+# also what debian/control's Build-Depends mark <!nocheck>.
+CHECK_DEPS := libgtest-dev libgmock-dev
+BUILD_DEPS := $(PROGRAM_DEPS) $(CHECK_DEPS) libbenchmark-dev
 
 # What the tests drive: a real X server for the window tests, a window
 # manager (openbox) for the tests of placement, xdotool to press and close,
@@ -65,8 +69,15 @@ PROGRAMS := $(shell sed -n 's/^curves_program(\([^ )]*\).*/\1/p' cmake/Programs.
 
 # Touched each time ensure-deps installs something, so that the next build
 # configures again and finds what is new (valgrind, the benchmark peers).
+# SKIP_DEPS=1 leaves the check of the Debian packages out, on a system
+# without apt or whose packages come another way: the lists above say what
+# each target needs.
 DEPS_STAMP := build/deps-installed
+ifeq ($(SKIP_DEPS),)
 ENSURE := ./tools/ensure-deps.sh --stamp $(DEPS_STAMP)
+else
+ENSURE := :
+endif
 
 # The pages (web/), the modules they ship and their server's
 # (web/package-lock.json, into web/node_modules, where web/serve.mjs and the

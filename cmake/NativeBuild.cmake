@@ -3,7 +3,11 @@
 # displays, the kit for other programs, the build's tools, the desktop files,
 # the tests and the benchmarks.
 include(cmake/DebianControl.cmake)
-include(cmake/Package.cmake)
+# CPack's settings are the top project's: a project that adds curves with
+# add_subdirectory() keeps its own.
+if(PROJECT_IS_TOP_LEVEL)
+  include(cmake/Package.cmake)
+endif()
 
 # Link-time optimisation lets the animations' hooks inline the kit's drawing
 # and posting calls (cmake/Exact.cmake gives the link its exactness options).
@@ -33,13 +37,20 @@ curves_add_programs()
 add_subdirectory(desktop)
 curves_write_program_files()
 
-option(CURVES_TESTS "Build the tests" ON)
-if(CURVES_TESTS)
+# The tests (BUILD_TESTING, as CTest names it) are built only when curves is
+# the project being built, not when another project adds it with
+# add_subdirectory(); the benchmarks (CURVES_BENCH) by default only then.
+if(PROJECT_IS_TOP_LEVEL)
+  option(BUILD_TESTING "Build the tests" ON)
+endif()
+option(CURVES_BENCH "Build the benchmarks" ${PROJECT_IS_TOP_LEVEL})
+set(CURVES_BUILD_TESTS FALSE)
+if(PROJECT_IS_TOP_LEVEL AND BUILD_TESTING)
+  set(CURVES_BUILD_TESTS TRUE)
   enable_testing()
   add_subdirectory(tests)
 endif()
 
-option(CURVES_BENCH "Build the benchmarks" ON)
 if(CURVES_BENCH)
   add_subdirectory(bench)
 endif()

@@ -44,9 +44,10 @@ string(REPLACE "\n .\n" "\n\n" description "${description}")
 string(REPLACE "\n " "\n" description "${description}")
 string(STRIP "${description}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES OFF)
-# The programs' component only: the kit for other programs is for a
-# development package (debian/control's libcurves-kit-dev).
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};curves;programs;/")
+# The programs' component, with Debian's copyright file and changelog (the
+# component "debian", desktop/CMakeLists.txt): the kit for other programs is
+# for a development package (debian/control's libcurves-kit-dev).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};curves;programs;/;${PROJECT_BINARY_DIR};curves;debian;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

@@ -1,14 +1,15 @@
 #!/bin/sh
-# `make deb`: builds the Debian source package of debian/ the way Debian
-# builds it, with `dpkg-buildpackage -us -uc -b`, and checks what it makes
-# with lintian.
+# `make deb`: builds the Debian source package of debian/ and its binary
+# packages the way Debian builds them, with `dpkg-buildpackage -us -uc`
+# (the tests run in the build unless DEB_BUILD_OPTIONS has nocheck), and
+# checks the source package and the binary ones with lintian.
 #
 #   tools/deb.sh DIR     DIR is a folder of the build, e.g. build/deb
 #
 # dpkg-buildpackage writes its packages beside the source, so the source
 # goes to DIR/curves-VERSION first: the files git tracks or would (none it
-# ignores), as they are in the
-# work tree.  The .debs and the .changes land in DIR.  The exit status is 1
+# ignores), as they are in the work tree.  The source package (.dsc and
+# .tar.xz), the .debs and the .changes land in DIR.  The exit status is 1
 # when the build fails or lintian reports an error or a warning; the last
 # line names the .changes.
 set -eu
@@ -42,8 +43,15 @@ mkdir -p "$tree"
 (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
   xargs -0 cp --parents -P --preserve=mode -t "$tree")
 
-echo "deb: dpkg-buildpackage -us -uc -b in $tree"
-(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+# As many jobs as CMake's builds take (CMAKE_BUILD_PARALLEL_LEVEL), or one
+# a CPU, unless DEB_BUILD_OPTIONS says.
+options=${DEB_BUILD_OPTIONS:-}
+case " $options " in
+*" parallel="*) ;;
+*) options="parallel=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} $options" ;;
+esac
+echo "deb: dpkg-buildpackage -us -uc in $tree"
+(cd "$tree" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc)
 changes=$(ls "$dir"/curves_"$version"_*.changes)
 echo "deb: lintian $changes"
 status=0

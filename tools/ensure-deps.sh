@@ -19,6 +19,10 @@ if [ "${1:-}" = "--stamp" ]; then
   stamp=${2:?usage: tools/ensure-deps.sh [--stamp FILE] PACKAGE...}
   shift 2
 fi
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "curves: this system has no dpkg to ask for the Debian packages$(printf ' %s' "$@"); install what they hold yourself and run make with SKIP_DEPS=1" >&2
+  exit 1
+fi
 missing=""
 for pkg in "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"

@@ -35,7 +35,7 @@ fi
 export SOURCE_DATE_EPOCH
 
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCURVES_PACKAGE=ON \
-  -DCURVES_TESTS=OFF -DCURVES_BENCH=OFF
+  -DBUILD_TESTING=OFF -DCURVES_BENCH=OFF
 rm -f "$build"/curves_*.deb
 cmake --build "$build" --target package
 

@@ -10,7 +10,7 @@
 #include "AppDefs.h"
 #include "Looper.h"
 
-class BApplication : public BLooper {
+class CURVES_API BApplication : public BLooper {
 public:
     explicit BApplication(const char* signature);
     ~BApplication() override;
@@ -26,4 +26,4 @@ private:
 };
 
 // The running application, set by its constructor.
-extern BApplication* be_app;
+extern CURVES_API BApplication* be_app;

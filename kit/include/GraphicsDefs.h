@@ -5,7 +5,7 @@
 
 #include <bit>
 
-struct rgb_color {
+struct CURVES_API rgb_color {
     uint8 red;
     uint8 green;
     uint8 blue;
@@ -17,7 +17,7 @@ struct rgb_color {
 // An 8 x 8 pattern: a set bit draws the high colour, a clear bit the low
 // colour.  Row y of the pattern is data[y & 7]; bit (7 - (x & 7)) of it
 // belongs to column x.
-struct pattern {
+struct CURVES_API pattern {
     uint8 data[8];
 
     constexpr bool operator==(const pattern& o) const

@@ -6,7 +6,7 @@
 class BLooper;
 class BMessage;
 
-class BHandler {
+class CURVES_API BHandler {
 public:
     explicit BHandler(const char* name = nullptr);
     virtual ~BHandler();

@@ -22,7 +22,7 @@ struct LooperShared;
 class Port;
 }  // namespace kit
 
-class BLooper : public BHandler {
+class CURVES_API BLooper : public BHandler {
 public:
     static constexpr uint32 kQueueCapacity = 4096;
 

@@ -18,7 +18,7 @@ enum : uint32 {
     B_RECT_TYPE = four_char_code("RECT"),
 };
 
-class BMessage {
+class CURVES_API BMessage {
 public:
     static constexpr int kMaxFields = 6;
     static constexpr int kMaxNameLength = 15;

@@ -1,7 +1,9 @@
 // A point of the plane in binary32 coordinates.
 #pragma once
 
-struct BPoint {
+#include "SupportDefs.h"
+
+struct CURVES_API BPoint {
     float x = 0.0f;
     float y = 0.0f;
 

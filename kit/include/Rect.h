@@ -5,7 +5,7 @@
 
 #include "Point.h"
 
-struct BRect {
+struct CURVES_API BRect {
     float left = 0.0f;
     float top = 0.0f;
     float right = -1.0f;

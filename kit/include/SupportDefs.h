@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
+// The kit's library is built with hidden visibility, and the names of its
+// API carry this mark: its shared library exports them alone, and its
+// static archive keeps only them global, so no name of the kit's insides
+// meets a name of the program's.
+#define CURVES_API __attribute__((visibility("default")))
+
 typedef std::int8_t int8;
 typedef std::uint8_t uint8;
 typedef std::int16_t int16;

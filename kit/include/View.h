@@ -19,7 +19,7 @@ struct WindowShared;
 struct PixelRect;
 }  // namespace kit
 
-class BView : public BHandler {
+class CURVES_API BView : public BHandler {
 public:
     BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
     ~BView() override;

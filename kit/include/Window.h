@@ -20,7 +20,7 @@ namespace kit {
 struct WindowShared;
 }
 
-class BWindow : public BLooper {
+class CURVES_API BWindow : public BLooper {
 public:
     BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
     ~BWindow() override;

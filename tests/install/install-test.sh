@@ -20,10 +20,23 @@
 #   install-test.sh kit PREFIX MOVED [FLAGS]
 #                                         the kit's headers compile alone without
 #                                         warnings; examples/press-line builds
-#                                         through find_package in PREFIX and
-#                                         through pkg-config in MOVED (a tree
-#                                         installed for another prefix), with
-#                                         FLAGS, and draws its line headless
+#                                         through find_package in PREFIX (also in
+#                                         a project of names of its own that the
+#                                         find must leave alone) and through
+#                                         pkg-config in MOVED (a tree installed
+#                                         for another prefix), with FLAGS, and
+#                                         draws its line headless
+#   install-test.sh library PREFIX BUILD  the installed libcurves-kit shows only the
+#                                         API's names, has no debug information or
+#                                         bytecode, a shared one its SONAME, and no
+#                                         file of the kit names the source or BUILD
+#   install-test.sh subproject DIR        a project that adds the source with
+#                                         add_subdirectory() gets curves::kit and
+#                                         nothing of curves' tests, benchmarks,
+#                                         build type or CPack
+#   install-test.sh shared DIR            the kit built with BUILD_SHARED_LIBS and
+#                                         installed stripped: the library and the
+#                                         kit checks on it
 #   install-test.sh strip BUILD PREFIX RSRC
 #                                         cmake --install --strip: the programs
 #                                         lose their symbols, keep their resource
@@ -41,16 +54,24 @@
 #                                         make uninstall) with DESTDIR into a
 #                                         prefix that holds others' files
 #   install-test.sh debian DIR RSRC       tools/deb.sh (make deb): the source
-#                                         package builds lintian-clean; its
-#                                         programs keep their resource block, the
-#                                         autopkgtest passes on them and its kit
-#                                         serves a program (the kit check)
+#                                         package and its binary ones build
+#                                         lintian-clean, running the fast tests;
+#                                         the programs keep their resource block,
+#                                         the autopkgtests pass on the packages,
+#                                         the kit serves a program (the kit
+#                                         check) with all it needs among the
+#                                         -dev package's dependencies
+#   install-test.sh source DIR            dpkg-buildpackage -S in a copy of the
+#                                         tree with builds and modules in it: the
+#                                         tarball holds the source alone, and the
+#                                         source package is lintian-clean
 #   install-test.sh build-deps [CONTROL]  debian/control's Build-Depends and the
 #                                         Makefile's lists agree
 #   install-test.sh versions PREFIX VERSION
 #                                         tools/version.sh agrees with VERSION,
-#                                         so do the installed files; it fails
-#                                         when a changelog disagrees
+#                                         so do the installed files (Version.h,
+#                                         the manual pages' dates); it fails
+#                                         when a file of the version disagrees
 #   install-test.sh run-script BIN        tools/run.sh (make run) with a DISPLAY
 #                                         that no X server answers, and headless
 #
@@ -85,28 +106,44 @@ appstream_id() {
   echo "example.c_seed_9537a72a.curves.$(echo "$1" | tr - _)"
 }
 
+# Where an install puts libraries under its prefix: CMake's
+# CMAKE_INSTALL_LIBDIR, lib unless the build says (a Debian build says
+# lib/x86_64-linux-gnu).
+libdir=${CURVES_LIBDIR:-lib}
+
 # The kit's headers, as installed in include/curves/.
 kit_headers="AppDefs.h Application.h GraphicsDefs.h Handler.h InterfaceDefs.h Looper.h Message.h Point.h Rect.h
-  SupportDefs.h View.h Window.h"
+  SupportDefs.h Version.h View.h Window.h"
 
 # The files of the kit for other programs (the development component),
-# under a prefix whose libraries go to lib/.  The CMake package's file of
+# under a prefix whose libraries go to $libdir.  The CMake package's file of
 # one build type is named after it: curvesTargets-CONFIG.cmake here.
 kit_layout() {
   for h in $kit_headers; do
     echo "include/curves/$h"
   done
-  echo "lib/libcurves-kit.a"
-  echo "lib/pkgconfig/curves-kit.pc"
+  echo "$libdir/libcurves-kit.a"
+  echo "$libdir/pkgconfig/curves-kit.pc"
   for f in curvesConfig curvesConfigVersion curvesTargets curvesTargets-CONFIG; do
-    echo "lib/cmake/curves/$f.cmake"
+    echo "$libdir/cmake/curves/$f.cmake"
   done
+  echo "share/doc/curves/kit.md"
 }
 
 # The files an install puts under its prefix, sorted: the programs' and,
-# unless $1 is "programs" (the package), the kit's.
+# unless $1 is "programs" (the package), the kit's.  The package has
+# Debian's copyright file and changelog where an install has the licence,
+# the README and the changelog of the source.
 layout() {
-  [ "${1:-}" = programs ] || kit_layout
+  if [ "${1:-}" = programs ]; then
+    echo "share/doc/curves/changelog.gz"
+    echo "share/doc/curves/copyright"
+  else
+    kit_layout
+    echo "share/doc/curves/CHANGELOG.md"
+    echo "share/doc/curves/LICENSE"
+    echo "share/doc/curves/README.md"
+  fi
   for p in $programs; do
     echo "bin/$p"
     echo "share/applications/$p.desktop"
@@ -117,8 +154,6 @@ layout() {
     echo "share/man/man1/$p.1.gz"
     echo "share/metainfo/$(appstream_id "$p").metainfo.xml"
   done
-  echo "share/doc/curves/changelog.gz"
-  echo "share/doc/curves/copyright"
 }
 
 # The regular files under a folder, relative to it, sorted.
@@ -183,6 +218,48 @@ entry() {
   sed -n "s/^$2=//p" "$1"
 }
 
+# Fills the folder $1 with links to every program of the PATH but those
+# whose names match the patterns after it, for a PATH that has none of them.
+path_without() {
+  folder=$1
+  shift
+  mkdir -p "$folder"
+  echo "$PATH" | tr ':' '\n' | while read -r dir; do
+    [ -d "$dir" ] || continue
+    for program in "$dir"/*; do
+      name=${program##*/}
+      for pattern in "$@"; do
+        case $name in $pattern) continue 2 ;; esac
+      done
+      if [ -x "$program" ] && [ ! -e "$folder/$name" ]; then
+        ln -s "$program" "$folder/"
+      fi
+    done
+  done
+}
+
+# A PATH without pkg-config, in the folder $1.
+without_pkg_config() {
+  path_without "$1" pkg-config pkgconf '*-pkg-config' '*-pkgconf'
+}
+
+# The installed packages that the packages named depend on, and theirs,
+# with them: one name a line.
+depends_closure() {
+  todo="$*" seen=" "
+  while [ -n "$(echo $todo)" ]; do
+    set -- $todo
+    package=$1
+    shift
+    todo="$*"
+    case $seen in *" $package "*) continue ;; esac
+    seen="$seen$package "
+    todo="$todo $(dpkg-query -W -f '${Depends},${Pre-Depends}' "$package" 2>/dev/null |
+                  tr ',|' '\n\n' | sed 's/(.*//; s/:any//; s/ //g' | grep . | tr '\n' ' ')"
+  done
+  echo $seen | tr ' ' '\n'
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -209,8 +286,13 @@ files)
   for p in $programs; do
     [ -x "$prefix/bin/$p" ] || fail "$prefix/bin/$p is not executable"
   done
-  for gz in "$prefix"/share/man/man1/*.gz "$prefix/share/doc/curves/changelog.gz"; do
+  for gz in "$prefix"/share/man/man1/*.gz; do
     gzip -t "$gz" 2>/dev/null || fail "$gz is not gzip data"
+  done
+  # The documents are the source's own.
+  for doc in LICENSE README.md CHANGELOG.md docs/kit.md; do
+    cmp -s "$source/$doc" "$prefix/share/doc/curves/${doc#docs/}" ||
+      fail "$prefix/share/doc/curves/${doc#docs/} is not the source's $doc"
   done
   ;;
 resources)
@@ -356,33 +438,59 @@ kit)
   for entry in $pids; do
     wait "${entry%%:*}" || fail "$(cat "$work/header-${entry#*:}.what") does not compile cleanly: $(cat "$work/header-${entry#*:}.out")"
   done
-  # The example, built through find_package(curves 0.3) ...
+  # What a project of its own meets, each built with FLAGS and run below:
+  #   cmake       examples/press-line through find_package(curves 0.3), with
+  #               no pkg-config on the PATH
+  #   consumer    the same program in tests/install/consumer, a project that
+  #               found libpng itself and has names the kit uses inside, and
+  #               must find its variables as they were
+  #   pc          through a plain `pkg-config --cflags --libs curves-kit`, from
+  #               a tree installed for another prefix (MOVED), which the file
+  #               finds relative to itself
+  #   pc-static   the same with `pkg-config --static`
   example=$source/examples/press-line
-  if ! cmake -S "$example" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-         -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
-     ! cmake --build "$work/cmake" >> "$work/out" 2>&1; then
-    fail "examples/press-line does not build through find_package(curves) in $prefix: $(cat "$work/out")"
-  fi
-  # ... and through pkg-config, from a tree installed for another prefix
-  # (DESTDIR), which the file finds relative to itself.
-  mkdir -p "$work/pc"
+  without_pkg_config "$work/nopc"
+  for build in cmake consumer; do
+    project=$example
+    [ $build = consumer ] && project=$here/consumer
+    if ! PATH=$work/nopc cmake -S "$project" -B "$work/$build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+           -DEXAMPLE="$example" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" \
+           -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
+       ! PATH=$work/nopc cmake --build "$work/$build" >> "$work/out" 2>&1; then
+      fail "$project does not build through find_package(curves) in $prefix without pkg-config: $(cat "$work/out")"
+    fi
+  done
   pc=$(find "$moved" -name curves-kit.pc | head -1)
   pcdir=$(dirname "${pc:-$moved/lib/pkgconfig/curves-kit.pc}")
-  if ! cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags curves-kit 2>&1) ||
-     ! libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --static --libs curves-kit 2>&1) ||
-     ! c++ -std=c++20 -Wall -Wextra -Werror $flags $cflags "$example/main.cpp" -o "$work/pc/press-line" $libs \
-         > "$work/out" 2>&1; then
-    fail "examples/press-line does not build through pkg-config curves-kit in $moved: $cflags $libs $(cat "$work/out")"
-  fi
-  # Both run on the headless display: a press at (30, 40) draws one line,
-  # blue, from the view's middle (100, 75) to it, and nothing else.
-  for build in cmake pc; do
+  for build in pc pc-static; do
+    mkdir -p "$work/$build"
+    static=""
+    [ $build = pc-static ] && static=--static
+    if ! cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags curves-kit 2>&1) ||
+       ! libs=$(PKG_CONFIG_PATH=$pcdir pkg-config $static --libs curves-kit 2>&1) ||
+       ! c++ -std=c++20 -Wall -Wextra -Werror $flags $cflags "$example/main.cpp" -o "$work/$build/press-line" $libs \
+           > "$work/out" 2>&1; then
+      fail "examples/press-line does not build through pkg-config $static curves-kit in $moved: $cflags $libs $(cat "$work/out")"
+    fi
+  done
+  # Each runs on the headless display: a press at (30, 40) draws one line,
+  # blue, from the view's middle (100, 75) to it, and nothing else.  With a
+  # shared library installed, each program records its name and finds it
+  # where it is installed.
+  shared=$(find "$moved" "$prefix" -name 'libcurves-kit.so.*' -type f | head -1)
+  soname=""
+  [ -z "$shared" ] || soname=$(readelf -dW "$shared" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+  for build in cmake consumer pc pc-static; do
     program=$work/$build/press-line
     [ -x "$program" ] || continue
+    if [ -n "$soname" ] && ! readelf -dW "$program" | grep -q "(NEEDED).*\[$soname\]"; then
+      fail "press-line built through $build does not use the shared library $soname"
+    fi
     printf '%s\n' record "press 30 40" "wait idle" "digest $work/$build.digest" "snapshot $work/$build.png" \
       > "$work/script"
     status=0
-    CURVES_DISPLAY=headless CURVES_SCRIPT="$work/script" "$program" > "$work/out" 2>&1 || status=$?
+    LD_LIBRARY_PATH=$(dirname "${shared:-/}") CURVES_DISPLAY=headless CURVES_SCRIPT="$work/script" "$program" \
+      > "$work/out" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
       fail "press-line built through $build ended with status $status: $(cat "$work/out")"
       continue
@@ -393,10 +501,101 @@ kit)
       seen=$(convert "$work/$build.png" -format "%[pixel:p{${pixel% *}}]" info: 2>&1)
       [ "$seen" = "${pixel#* }" ] || fail "press-line built through $build: pixel (${pixel% *}) is $seen, not ${pixel#* }"
     done
+    if [ -f "$work/cmake.digest" ] && ! cmp -s "$work/cmake.digest" "$work/$build.digest"; then
+      fail "press-line built through $build and through cmake drew differently: $(cat "$work/cmake.digest" "$work/$build.digest")"
+    fi
   done
-  if [ -f "$work/cmake.digest" ] && [ -f "$work/pc.digest" ] && ! cmp -s "$work/cmake.digest" "$work/pc.digest"; then
-    fail "the two builds of press-line drew differently: $(cat "$work/cmake.digest" "$work/pc.digest")"
+  ;;
+library)
+  need nm readelf c++filt
+  prefix=$1 build=$2
+  # Only the API's names are global in the installed library: its classes
+  # (B...), with their vtables and type information, and be_app.  Besides
+  # them only the standard library's templates: in the archive weak copies
+  # of them, and of the compiler's own (DW.ref.), which the linker merges
+  # with the program's; in a shared library those it exports as any C++
+  # library does, which the program's copies stand in for.
+  libraries=$(find "$prefix" -name 'libcurves-kit.*' -type f | LC_ALL=C sort)
+  [ -n "$libraries" ] || fail "no libcurves-kit in $prefix"
+  for library in $libraries; do
+    case $library in
+    *.a)
+      symbols=$(nm -g --defined-only "$library")
+      standard='^[WVu] _Z(Z|GVZ|T[VIS])?N?K?(St|9__gnu_cxx)'
+      ;;
+    *)
+      symbols=$(nm -D --defined-only "$library")
+      standard='^[A-Za-z] _Z(Z|GVZ|T[VIS])?N?K?(St|9__gnu_cxx)'
+      ;;
+    esac
+    # "TYPE MANGLED DEMANGLED" a line; nm's member headers and blank lines
+    # have no type.
+    printf '%s\n' "$symbols" | awk 'NF == 3 { print $2, $3 }' > "$work/mangled"
+    cut -d' ' -f2 "$work/mangled" | c++filt > "$work/demangled"
+    paste -d' ' "$work/mangled" "$work/demangled" |
+      grep -v -E -e '^[A-Za-z] [^ ]+ ((typeinfo|typeinfo name|vtable|VTT|guard variable) for |(non-)?virtual thunk to )?B[A-Z][A-Za-z]*(::| *$)' \
+                 -e '^[A-Za-z] be_app be_app$' \
+                 -e "$standard" -e '^[WVu] DW\.ref\.' > "$work/beyond" || true
+    [ -s "$work/beyond" ] && fail "$library shows names beyond the API (type, name):
+$(cut -d' ' -f1,3- "$work/beyond" | head -40)"
+    # No debug information, no bytecode of the optimiser.
+    sections=$(readelf -SW "$library" | grep -o -E '\.(debug_[a-z_]*|gnu\.lto_[^ ]*|gnu\.debuglto_[^ ]*)' | sort -u | head -5)
+    [ -z "$sections" ] || fail "$library carries sections only the build needs: $(echo $sections)"
+    case $library in
+    *.so.*)
+      soname=$(readelf -dW "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+      [ -n "$soname" ] && [ -e "$(dirname "$library")/$soname" ] ||
+        fail "$library has no SONAME beside it: \"$soname\""
+      ;;
+    esac
+  done
+  # Nothing of the kit names the folders it was built in.
+  for tree in "$source" "$build"; do
+    found=$(grep -r -l -a -F "$tree" "$prefix/include" "$prefix"/lib* 2>/dev/null || true)
+    [ -z "$found" ] || fail "these files of the kit name $tree: $(echo $found)"
+  done
+  ;;
+subproject)
+  need c++ cmake ninja pkg-config
+  dir=$1
+  # The kit from its source in a project of its own (tests/install/subproject)
+  # that has no GoogleTest and no Google Benchmark to find: the kit's tests
+  # and benchmarks are left out, so nothing asks for them.
+  rm -rf --one-file-system "$dir"
+  if ! cmake -S "$here/subproject" -B "$dir" -G Ninja -DCURVES_SOURCE="$source" \
+         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > "$dir.log" 2>&1 ||
+     ! cmake --build "$dir" --target press-line >> "$dir.log" 2>&1; then
+    fail "a project that adds the kit with add_subdirectory() does not build: $(tail -30 "$dir.log")"
+    exit 1
   fi
+  # The project's tests are its own; its build type and packaging too.
+  tests=$(ctest --test-dir "$dir" -N | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')
+  [ "$tests" = "parent.press-line " ] || fail "the project's tests are not its own alone: $tests"
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  [ -z "$type" ] || fail "the kit set the project's CMAKE_BUILD_TYPE to \"$type\""
+  [ ! -e "$dir/CPackConfig.cmake" ] || fail "the kit wrote CPack's settings into the project"
+  printf '%s\n' record "press 30 40" "wait idle" "digest $dir/press-line.digest" > "$dir/press-line.script"
+  status=0
+  CURVES_DISPLAY=headless CURVES_SCRIPT="$dir/press-line.script" "$dir/press-line" > "$work/out" 2>&1 || status=$?
+  [ $status -eq 0 ] && grep -qx 'segment 2 press 30 40 ops 1 fnv1a64 [0-9a-f]\{16\}' "$dir/press-line.digest" ||
+    fail "press-line on the kit of add_subdirectory() ended with status $status without its line: $(cat "$work/out")"
+  ;;
+shared)
+  need c++ cmake ninja pkg-config nm readelf
+  dir=$1
+  # The kit as a shared library (BUILD_SHARED_LIBS), installed stripped as
+  # a distribution installs it, serves a program as the static one does and
+  # shows only the API's names.
+  rm -rf --one-file-system "$dir"
+  if ! cmake -S "$source" -B "$dir/build" -G Ninja -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCURVES_BENCH=OFF \
+         > "$dir.log" 2>&1 ||
+     ! cmake --build "$dir/build" --target curves_kit_public >> "$dir.log" 2>&1 ||
+     ! cmake --install "$dir/build" --prefix "$dir/prefix" --component development --strip >> "$dir.log" 2>&1; then
+    fail "the kit as a shared library does not build and install: $(tail -30 "$dir.log")"
+    exit 1
+  fi
+  "$0" library "$dir/prefix" "$dir/build" || failed=1
+  "$0" kit "$dir/prefix" "$dir/prefix" || failed=1
   ;;
 strip)
   need readelf
@@ -451,7 +650,7 @@ make-install)
   files_under "$work/dest" > "$work/found"
   cmp -s "$work/expected" "$work/found" ||
     fail "make uninstall did not leave exactly the other files: $(diff "$work/expected" "$work/found")"
-  for folder in include/curves lib/cmake/curves share/doc/curves; do
+  for folder in include/curves $libdir/cmake/curves share/doc/curves; do
     [ ! -e "$root/$folder" ] || fail "make uninstall left the folder $root/$folder"
   done
   [ -d "$root/share/applications" ] || fail "make uninstall removed the shared folder $root/share/applications"
@@ -474,7 +673,11 @@ debian)
     exit 1
   fi
   sed -n '/^deb: lintian/,$p' "$dir.log"
+  # The build ran the tests that need no display, browser or network.
+  grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$dir.log" ||
+    fail "the package's build ran no tests (log: $dir.log)"
   version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+  [ -f "$dir/curves_$version.dsc" ] || fail "dpkg-buildpackage made no source package curves_$version.dsc in $dir"
   for package in curves libcurves-kit-dev; do
     deb=$(ls "$dir/${package}_${version}"_*.deb 2>/dev/null | head -1)
     if [ -z "$deb" ]; then
@@ -491,21 +694,105 @@ debian)
   # The autopkgtest, on the programs and manual pages of the package.
   PATH=$work/root/usr/bin:$PATH MANPATH=$work/root/usr/share/man AUTOPKGTEST_TMP=$(mktemp -d -p "$work") \
     "$source/debian/tests/man-examples" > "$work/out" 2>&1 || fail "debian/tests/man-examples: $(cat "$work/out")"
-  # The kit of libcurves-kit-dev serves a program as an install's does.
+  # The kit of libcurves-kit-dev serves a program as an install's does, and
+  # its autopkgtests pass on it: built by CMake with no pkg-config on the
+  # PATH, and by pkg-config.
   "$0" kit "$work/root/usr" "$work/root/usr" || failed=1
+  without_pkg_config "$work/nopc"
+  for how in cmake pkg-config; do
+    path=$PATH
+    [ $how = cmake ] && path=$work/nopc
+    PATH=$path CURVES_ROOT=$work/root/usr AUTOPKGTEST_TMP=$(mktemp -d -p "$work") \
+      "$source/debian/tests/build-example" $how > "$work/out" 2>&1 ||
+      fail "debian/tests/build-example $how: $(cat "$work/out")"
+  done
+  # What find_package(curves) finds besides the kit comes from the packages
+  # libcurves-kit-dev depends on: each file CMake found for it (libpng, its
+  # zlib) belongs to one of them.  (A folder, such as /usr/include, belongs
+  # to many.)
+  mkdir -p "$work/deps"
+  if PATH=$work/nopc cmake -S "$source/examples/press-line" -B "$work/deps" -G Ninja \
+       -DCMAKE_PREFIX_PATH="$work/root/usr" > "$work/out" 2>&1; then
+    deb=$(ls "$dir/libcurves-kit-dev_${version}"_*.deb | head -1)
+    depends_closure $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g') > "$work/closure"
+    sed -n 's/^\([A-Za-z0-9_]*\):\(FILEPATH\|PATH\)=\(\/.*\)$/\1 \3/p' "$work/deps/CMakeCache.txt" |
+      grep -v -e '^CMAKE_' -e '^curves_DIR ' | while read -r entry path; do
+        [ -f "$path" ] || continue
+        owner=$(dpkg-query -S "$path" 2>/dev/null | head -1 | sed 's/[:,].*//') || true
+        [ -z "$owner" ] || grep -qx "$owner" "$work/closure" ||
+          echo "$entry=$path is of $owner, which libcurves-kit-dev does not depend on"
+      done > "$work/missing"
+    [ ! -s "$work/missing" ] || fail "$(cat "$work/missing")"
+  else
+    fail "examples/press-line does not configure against libcurves-kit-dev: $(cat "$work/out")"
+  fi
+  # The kit's manual is in libcurves-kit-dev.
+  ls "$work/root/usr/share/doc/libcurves-kit-dev/kit.md"* > /dev/null 2>&1 ||
+    fail "libcurves-kit-dev has no kit.md in /usr/share/doc/libcurves-kit-dev"
+  ;;
+source)
+  need dpkg-buildpackage dpkg-source lintian git
+  dir=$1
+  # The source package built straight from a work tree that has been used:
+  # builds, the page server's modules and a cache lie in it, as they do in
+  # a developer's.  The tarball holds the source alone, every file of it,
+  # and lintian finds nothing to warn about in the source package.
+  version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+  tree=$dir/curves-$version
+  rm -rf --one-file-system "$dir"
+  mkdir -p "$tree"
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+    xargs -0 cp --parents -P --preserve=mode -t "$tree")
+  # All but git's own files, which dpkg-source leaves out as it leaves out
+  # every version control system's.
+  (cd "$tree" && find . \( -type f -o -type l \) ! -name '.git*') | sed 's|^\./||' | LC_ALL=C sort > "$work/expected"
+  for leftover in build/default/bin/curve-sweep build/deb/curves_$version.dsc web/node_modules/send/index.js \
+                  .cache/clangd/index Testing/Temporary/LastTest.log compile_commands.json; do
+    mkdir -p "$tree/$(dirname "$leftover")"
+    echo leftover > "$tree/$leftover"
+  done
+  if ! (cd "$tree" && dpkg-buildpackage -S -us -uc -d) > "$dir.log" 2>&1; then
+    fail "dpkg-buildpackage -S in a used tree failed: $(tail -20 "$dir.log")"
+    exit 1
+  fi
+  tar -tJf "$dir/curves_$version.tar.xz" | grep -v '/$' | sed "s|^curves-$version/||" | LC_ALL=C sort > "$work/found"
+  cmp -s "$work/expected" "$work/found" ||
+    fail "the source package's tarball is not the source (- missing, + more): $(diff "$work/expected" "$work/found" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | head -20 | tr '\n' ' ')"
+  status=0
+  lintian --fail-on error,warning --display-info "$dir/curves_$version.dsc" || status=$?
+  [ $status -eq 0 ] || fail "lintian finds errors or warnings in the source package curves_$version.dsc"
   ;;
 build-deps)
   # debian/control's Build-Depends name the packages the Makefile's
   # PROGRAM_DEPS install, and debhelper-compat, which DEB_DEPS's debhelper
-  # provides; versions and architectures aside.
+  # provides, and, marked <!nocheck>, those of CHECK_DEPS; versions and
+  # architectures aside.
   control=${1:-$source/debian/control}
   awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
        on && /^[ \t]/ { print; next }
-       { on = 0 }' "$control" | tr ',' '\n' | sed 's/[[(<].*//' | tr -d ' \t' | grep . | LC_ALL=C sort > "$work/control"
-  { make --no-print-directory -s -C "$source" list-deps LIST=PROGRAM_DEPS | tr ' ' '\n'; echo debhelper-compat; } |
-    grep . | LC_ALL=C sort > "$work/makefile"
-  cmp -s "$work/control" "$work/makefile" ||
-    fail "Build-Depends of $control and the Makefile's PROGRAM_DEPS differ (- Makefile only, + control only): $(diff "$work/makefile" "$work/control" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | tr '\n' ' ')"
+       { on = 0 }' "$control" | tr ',' '\n' | tr -d ' \t' | grep . > "$work/entries"
+  for list in PROGRAM_DEPS CHECK_DEPS; do
+    if [ $list = CHECK_DEPS ]; then
+      grep -F '<!nocheck>' "$work/entries" || true
+    else
+      grep -v -F '<!nocheck>' "$work/entries" || true
+    fi | sed 's/[[(<].*//' | LC_ALL=C sort > "$work/control"
+    { make --no-print-directory -s -C "$source" list-deps LIST=$list | tr ' ' '\n'
+      [ $list = CHECK_DEPS ] || echo debhelper-compat; } | grep . | LC_ALL=C sort > "$work/makefile"
+    cmp -s "$work/control" "$work/makefile" ||
+      fail "Build-Depends of $control and the Makefile's $list differ (- Makefile only, + control only): $(diff "$work/makefile" "$work/control" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | tr '\n' ' ')"
+  done
+  # Where there is no dpkg (another distribution), the check of the
+  # packages says so in one line, and SKIP_DEPS=1 leaves it out.
+  path_without "$work/nodpkg" 'dpkg*' 'apt*'
+  status=0
+  PATH=$work/nodpkg make --no-print-directory -s -C "$source" deps > "$work/out" 2>&1 || status=$?
+  [ $status -ne 0 ] && [ "$(grep -c '^curves: ' "$work/out")" -eq 1 ] && grep -q '^curves: .*SKIP_DEPS=1' "$work/out" ||
+    fail "make deps without dpkg: status $status, not one line that names SKIP_DEPS=1: $(cat "$work/out")"
+  status=0
+  PATH=$work/nodpkg make --no-print-directory -s -C "$source" deps SKIP_DEPS=1 > "$work/out" 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "make deps SKIP_DEPS=1 without dpkg: status $status: $(cat "$work/out")"
   make --no-print-directory -s -C "$source" list-deps LIST=DEB_DEPS | tr ' ' '\n' | grep -qx debhelper ||
     fail "the Makefile's DEB_DEPS do not install debhelper, which provides debhelper-compat"
   make --no-print-directory -s -C "$source" list-deps LIST=BUILD_DEPS | tr ' ' '\n' | LC_ALL=C sort > "$work/build"
@@ -526,15 +813,28 @@ versions)
     first=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$file" | head -1)
     [ "$first" = "$version" ] || fail "$file: the latest release is \"$first\", not $version"
   done
-  pc=$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/curves-kit.pc")
+  pc=$(sed -n 's/^Version: //p' "$prefix/$libdir/pkgconfig/curves-kit.pc")
   [ "$pc" = "$version" ] || fail "curves-kit.pc says version $pc, not $version"
-  # A tree whose changelogs disagree: one line, status 1.  One case a line:
-  # the file, the sed that makes it disagree.
+  # <curves/Version.h> as a program reads it.
+  header=$prefix/include/curves/Version.h
+  parts=$(sed -n 's/^#define CURVES_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' "$header" | paste -sd .)
+  [ "$parts" = "$version" ] && grep -qx "#define CURVES_VERSION_STRING \"$version\"" "$header" ||
+    fail "$header says version $parts, not $version"
+  # The manual pages say the version and the day of the latest release.
+  day=$(sed -n 's/^## \[[0-9.]*\] - \([0-9-]*\)$/\1/p' "$source/CHANGELOG.md" | head -1)
+  for p in $programs; do
+    th=$(gzip -dc "$prefix/share/man/man1/$p.1.gz" | head -1)
+    [ "$th" = ".TH $(echo "$p" | tr a-z A-Z) 1 $day \"curves $version\" \"User Commands\"" ] ||
+      fail "$p.1 is not dated by the release of $day: $th"
+  done
+  # A tree whose files of the version disagree: one line, status 1.  One
+  # case a line: the file, the sed that makes it disagree.
   while IFS='|' read -r file edit; do
     rm -rf "$work/tree"
-    mkdir -p "$work/tree/debian"
+    mkdir -p "$work/tree/debian" "$work/tree/kit/include"
     cp "$source/CMakeLists.txt" "$source/CHANGELOG.md" "$work/tree/"
     cp "$source/debian/changelog" "$work/tree/debian/"
+    cp "$source/kit/include/Version.h" "$work/tree/kit/include/"
     sed -i "$edit" "$work/tree/$file"
     status=0
     "$source/tools/version.sh" "$work/tree" > "$work/out" 2>&1 || status=$?
@@ -545,6 +845,8 @@ CMakeLists.txt|s/^project(curves VERSION [0-9.]*/project(curves VERSION 9.9.9/
 CHANGELOG.md|0,/^## \[[0-9.]*\]/s//## [9.9.9]/
 debian/changelog|1s/(.*)/(9.9.9)/
 debian/changelog|0,/^ -- .*>  .*/s//&X/
+kit/include/Version.h|s/^#define CURVES_VERSION_MINOR .*/#define CURVES_VERSION_MINOR 99/
+kit/include/Version.h|s/^#define CURVES_VERSION_STRING .*/#define CURVES_VERSION_STRING "9.9.9"/
 CASES
   ;;
 run-script)
@@ -657,7 +959,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|library|subproject|shared|source|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac

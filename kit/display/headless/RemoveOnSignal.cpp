@@ -50,7 +50,12 @@ constinit std::atomic<int> gHandlers{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handler may use only lock-free atomics");
 
-extern "C" void RemoveAndEnd(int signal)
+// A handler of C linkage, as sigaction expects, and `static`: GCC gives a
+// function declared extern "C" its plain name as a global symbol even in an
+// unnamed namespace, and a program with a function of that name would not
+// link with the kit.
+extern "C" {
+static void RemoveAndEnd(int signal)
 {
     const int saved = errno;
     gHandlers.fetch_add(1);
@@ -66,6 +71,7 @@ extern "C" void RemoveAndEnd(int signal)
     raise(signal);
     errno = saved;
 }
+}  // extern "C"
 
 }  // namespace
 
