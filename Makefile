@@ -21,9 +21,10 @@ BUILD_DEPS := $(PROGRAM_DEPS) $(CHECK_DEPS) libbenchmark-dev
 # manager (openbox) for the tests of placement, xdotool to press and close,
 # ImageMagick and librsvg to compare figures and measure icons, valgrind for
 # the memcheck runs, and the desktop and packaging tools the install tests
-# use (appstream's validator, and DEB_DEPS for the source package).
+# use (appstream's validator, DEB_DEPS for the source package, and libwebp's
+# headers for the kit's find module of it).
 TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
-              desktop-file-utils man-db lintian dpkg-dev debhelper build-essential
+              desktop-file-utils man-db lintian dpkg-dev debhelper build-essential libwebp-dev
 
 # The peers the benchmarks compare the kit with, the X server the SDL
 # display is timed on, and valgrind, whose callgrind counts the

@@ -36,17 +36,41 @@ install(TARGETS curves_kit_public EXPORT curves-targets
 install(EXPORT curves-targets NAMESPACE curves:: FILE curvesTargets.cmake DESTINATION ${cmake_dir}
         COMPONENT development)
 
-# What the library calls, for the CMake package (find_dependency) and the
-# pkg-config file.  SDL is not one: the kit loads it when a program opens
+# The libraries the kit calls besides the threads, one a line: the target
+# this build links (kit/CMakeLists.txt's display_libraries), the target a
+# program of another project links, the package that curvesConfig.cmake
+# finds it in with find_dependency(), and its pkg-config module.  A package
+# that CMake has no find module for, nor its library a CMake package of its
+# own, has one in cmake/ (FindWebP.cmake for libwebp), installed beside
+# curvesConfig.cmake.  SDL is not one: the kit loads it when a program opens
 # the real screen.
-set(CURVES_KIT_DEPENDENCIES Threads PNG)
-set(CURVES_KIT_PC_MODULES libpng)
+set(kit_libraries
+  "PkgConfig::PNG|PNG::PNG|PNG|libpng")
+set(CURVES_KIT_DEPENDENCIES Threads)
+set(CURVES_KIT_PC_MODULES "")
+set(kit_find_modules "")
+foreach(entry IN LISTS kit_libraries)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 built)
+  list(GET entry 1 installed)
+  list(GET entry 2 package)
+  list(GET entry 3 module)
+  target_link_libraries(curves_kit_public PRIVATE $<BUILD_INTERFACE:${built}> $<INSTALL_INTERFACE:${installed}>)
+  list(APPEND CURVES_KIT_DEPENDENCIES ${package})
+  list(APPEND CURVES_KIT_PC_MODULES ${module})
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/Find${package}.cmake)
+    list(APPEND kit_find_modules ${CMAKE_CURRENT_LIST_DIR}/Find${package}.cmake)
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES CURVES_KIT_DEPENDENCIES)
+list(REMOVE_DUPLICATES CURVES_KIT_PC_MODULES)
+list(JOIN CURVES_KIT_DEPENDENCIES " " CURVES_KIT_DEPENDENCIES)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/curvesConfig.cmake.in ${PROJECT_BINARY_DIR}/kit-package/curvesConfig.cmake
                @ONLY)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kit-package/curvesConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/kit-package/curvesConfig.cmake
-              ${PROJECT_BINARY_DIR}/kit-package/curvesConfigVersion.cmake
+              ${PROJECT_BINARY_DIR}/kit-package/curvesConfigVersion.cmake ${kit_find_modules}
         DESTINATION ${cmake_dir} COMPONENT development)
 
 # From the pkg-config folder back to the prefix: ../.. for lib/pkgconfig,

@@ -30,6 +30,8 @@
 #                                         API's names, has no debug information or
 #                                         bytecode, a shared one its SONAME, and no
 #                                         file of the kit names the source or BUILD
+#   install-test.sh find-webp DIR         cmake/FindWebP.cmake finds and links the
+#                                         libwebp that pkg-config names
 #   install-test.sh subproject DIR        a project that adds the source with
 #                                         add_subdirectory() gets curves::kit and
 #                                         nothing of curves' tests, benchmarks,
@@ -555,6 +557,25 @@ $(cut -d' ' -f1,3- "$work/beyond" | head -40)"
     [ -z "$found" ] || fail "these files of the kit name $tree: $(echo $found)"
   done
   ;;
+find-webp)
+  need c++ cmake ninja pkg-config
+  dir=$1
+  # libwebp by cmake/FindWebP.cmake with no pkg-config on the PATH: the
+  # program linked by its targets prints the versions pkg-config says.
+  expected=$(pkg-config --modversion libwebp libwebpmux libwebpdemux 2>/dev/null) || {
+    echo "SKIP: libwebp-dev is not installed" >&2
+    exit 77
+  }
+  rm -rf --one-file-system "$dir"
+  without_pkg_config "$work/nopc"
+  if ! PATH=$work/nopc cmake -S "$here/webp" -B "$dir" -G Ninja -DCURVES_SOURCE="$source" > "$dir.log" 2>&1 ||
+     ! PATH=$work/nopc cmake --build "$dir" >> "$dir.log" 2>&1; then
+    fail "libwebp is not found and linked by cmake/FindWebP.cmake: $(tail -20 "$dir.log")"
+    exit 1
+  fi
+  found=$("$dir/webp-versions" 2>&1) || fail "webp-versions: $found"
+  [ "$found" = "$expected" ] || fail "the libraries FindWebP found are of versions $(echo $found), not $(echo $expected)"
+  ;;
 subproject)
   need c++ cmake ninja pkg-config
   dir=$1
@@ -959,7 +980,7 @@ package)
   resources_of "$work/root/usr/bin" "$rsrc"
   ;;
 *)
-  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|library|subproject|shared|source|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
+  echo "usage: install-test.sh tree|files|resources|run|desktop|metainfo|man|icons|kit|library|find-webp|subproject|shared|source|make-install|debian|build-deps|versions|strip|package|reproducible|run-script ARGS" >&2
   exit 2
   ;;
 esac
