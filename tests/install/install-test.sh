@@ -26,10 +26,12 @@
 #                                         pkg-config in MOVED (a tree installed
 #                                         for another prefix), with FLAGS, and
 #                                         draws its line headless
-#   install-test.sh library PREFIX BUILD  the installed libcurves-kit shows only the
+#   install-test.sh library PREFIX BUILD [KIND]
+#                                         the installed libcurves-kit shows only the
 #                                         API's names, has no debug information or
 #                                         bytecode, a shared one its SONAME, and no
 #                                         file of the kit names the source or BUILD
+#                                         (unless KIND is "sanitized")
 #   install-test.sh find-webp DIR         cmake/FindWebP.cmake finds and links the
 #                                         libwebp that pkg-config names
 #   install-test.sh subproject DIR        a project that adds the source with
@@ -510,9 +512,11 @@ kit)
   ;;
 library)
   need nm readelf c++filt
-  prefix=$1 build=$2
+  prefix=$1 build=$2 kind=${3:-plain}
   # Only the API's names are global in the installed library: its classes
-  # (B...), with their vtables and type information, and be_app.  Besides
+  # (B...), with their vtables and type information, its constants (B_...,
+  # which an optimised build leaves out) and be_app (with the indicator
+  # AddressSanitizer gives a global, __odr_asan.be_app).  Besides
   # them only the standard library's templates: in the archive weak copies
   # of them, and of the compiler's own (DW.ref.), which the linker merges
   # with the program's; in a shared library those it exports as any C++
@@ -536,7 +540,7 @@ library)
     cut -d' ' -f2 "$work/mangled" | c++filt > "$work/demangled"
     paste -d' ' "$work/mangled" "$work/demangled" |
       grep -v -E -e '^[A-Za-z] [^ ]+ ((typeinfo|typeinfo name|vtable|VTT|guard variable) for |(non-)?virtual thunk to )?B[A-Z][A-Za-z]*(::| *$)' \
-                 -e '^[A-Za-z] be_app be_app$' \
+                 -e '^[A-Za-z] (__odr_asan\.)?be_app (__odr_asan\.)?be_app$' -e '^[A-Za-z] B_[A-Z0-9_]+ B_[A-Z0-9_]+$' \
                  -e "$standard" -e '^[WVu] DW\.ref\.' > "$work/beyond" || true
     [ -s "$work/beyond" ] && fail "$library shows names beyond the API (type, name):
 $(cut -d' ' -f1,3- "$work/beyond" | head -40)"
@@ -551,7 +555,10 @@ $(cut -d' ' -f1,3- "$work/beyond" | head -40)"
       ;;
     esac
   done
-  # Nothing of the kit names the folders it was built in.
+  # Nothing of the kit names the folders it was built in; but a sanitizer's
+  # build (KIND "sanitized"), whose instrumentation records where each
+  # global of the source is, and which is never shipped.
+  [ "$kind" = sanitized ] && exit $failed
   for tree in "$source" "$build"; do
     found=$(grep -r -l -a -F "$tree" "$prefix/include" "$prefix"/lib* 2>/dev/null || true)
     [ -z "$found" ] || fail "these files of the kit name $tree: $(echo $found)"
