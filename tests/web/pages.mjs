@@ -95,6 +95,16 @@ async function expectView(page, bin, program, commands) {
   check(difference === '', `${program} after ${commands.join('; ')}: ${difference}`);
 }
 
+// The same for a view of any size: its pixels come out of the page as a
+// PNG of the canvas, far less to carry than the array of a large one.
+async function expectLargeView(page, program, commands) {
+  await page.evaluate(() => window.curves.idle());
+  const url = await page.$eval('#view', (canvas) => canvas.toDataURL('image/png'));
+  const shownPixels = readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  const difference = compareImages(shownPixels, headlessSnapshot(bin, program, commands));
+  check(difference === '', `${program} after ${commands.join('; ')}: ${difference}`);
+}
+
 async function expectOnlyOwnServer(page, origin) {
   const foreign = (await loadedAddresses(page)).filter((url) => !url.startsWith(origin));
   check(foreign.length === 0, `the page loaded from other addresses: ${foreign.join(', ')}`);
@@ -428,6 +438,110 @@ const cases = {
     await page.keyboard.press('Escape');
     await waitFor(page, () => window.curves.exitStatus !== null, 'curve-dots ends after Escape');
     check(await page.evaluate(() => window.curves.exitStatus) === 0, 'Escape did not end curve-dots with status 0');
+  },
+
+  // Every size the page takes draws, large views too (a canvas of 2 MiB or
+  // more drew nothing, for ever): from the address, by the corner, and at
+  // the size kept from the last visit.
+  'big-view': async (browser, origin) => {
+    for (const [w, h] of [[1024, 512], [725, 725], [4096, 4096]]) {
+      const page = await open(browser, origin, 'curve-sweep', {query: `?press=5,4&size=${w},${h}`});
+      await expectLargeView(page, 'curve-sweep', [`resize ${w - 1} ${h - 1}`, 'click 5 4']);
+      await expectClosed(page, 'curve-sweep');
+      await page.close();
+    }
+    const page = await open(browser, origin, 'curve-sweep');
+    await page.setViewport({width: 1500, height: 1500});
+    const [cx, cy] = await centre(page, '.corner');
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 1086, cy + 1086, {steps: 5});
+    await page.mouse.up();
+    await page.evaluate(() => window.curves.idle());
+    const size = await page.$eval('#view', (c) => [c.width, c.height]);
+    check(size.join() === '1237,1237', `after the corner's drag the view is ${size}`);
+    await click(page, 600, 600);
+    await expectLargeView(page, 'curve-sweep', ['resize 1236 1236', 'click 600 600']);
+    await page.reload();
+    await shown(page, 'curve-sweep');
+    await click(page, 100, 100);
+    await expectLargeView(page, 'curve-sweep', ['resize 1236 1236', 'click 100 100']);
+    await expectClosed(page, 'curve-sweep');
+  },
+
+  // What the page keeps between visits never spoils one: a kept speed or
+  // size that the page would not take is dropped, and the page opens as on
+  // a first visit, at full speed and the program's size; one it takes is
+  // used and kept.
+  'stored': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-dots');
+    const keep = (key, value) => page.evaluate((k, v) => localStorage.setItem(`curves.curve-dots.${k}`, v), key, value);
+    const kept = (key) => page.evaluate((k) => localStorage.getItem(`curves.curve-dots.${k}`), key);
+    const visit = async () => {
+      await page.reload();
+      await shown(page, 'curve-dots');
+      await page.evaluate(() => window.curves.idle());
+      return [await text(page, '#status'), (await page.$eval('#view', (c) => [c.width, c.height])).join()];
+    };
+    const speeds = [['Infinity', null], ['9'.repeat(400), null], ['1e-400', null], ['-5', null], ['abc', null],
+                    ['1073741825', null], ['', null], ['0.015625', '0.015625 messages a second'],
+                    ['1073741824', '1,073,741,824 messages a second'], ['paused', 'paused']];
+    for (const [value, words] of speeds) {
+      await keep('speed', value);
+      const [said] = await visit();
+      check(said.includes(words ?? 'full speed'), `with a kept speed of "${value.slice(0, 20)}" the page says "${said}"`);
+      check(await kept('speed') === (words ? value : null), `a kept speed of "${value.slice(0, 20)}" is still kept`);
+    }
+    await keep('speed', '0');
+    for (const [value, taken] of [['0,5', false], ['4097,10', false], ['abc', false], ['10', false], ['1,2,3', false],
+                                  ['300,200', true]]) {
+      await keep('size', value);
+      const [, size] = await visit();
+      check(size === (taken ? value : '151,151'), `with a kept size of "${value}" the view is ${size}`);
+      check(await kept('size') === (taken ? value : null), `a kept size of "${value}" is still kept`);
+    }
+  },
+
+  // A rate is read as the kit reads CURVES_RATE and the script's `rate`,
+  // with the same range: a rate the address gives that the page takes, the
+  // program takes too (the page hands it on as CURVES_RATE), and one it
+  // refuses, the kit refuses.  The keys stop at the range's end, and the
+  // share link written there reads back.
+  'rates': async (browser, origin) => {
+    const taken = [['1e-46', '1e-46'], ['4.9e-324', '5e-324'], ['1073741824', '1,073,741,824'], ['2.5', '2.5'],
+                   ['1.5e3', '1,500']];
+    for (const [value, words] of taken) {
+      const page = await open(browser, origin, 'curve-dots', {query: `?rate=${value}`});
+      const said = await text(page, '#status');
+      check(said.includes(`running at ${words} messages a second`), `at ?rate=${value} the page says "${said}"`);
+      check(!(await visible(page, '#message')), `at ?rate=${value} the page says "${await text(page, '#message')}"`);
+      check(await page.evaluate(() => window.curves.exitStatus) === null, `at ?rate=${value} the program has ended`);
+      await page.close();
+    }
+    for (const value of ['1073741825', '1e10', '1e-400', '.5', '5.', '-5', 'Infinity', '1e999', '9'.repeat(400), '0x10',
+                         '%2B5']) {
+      const page = await open(browser, origin, 'curve-dots', {query: `?press=5,4&rate=${value}`});
+      const said = await text(page, '#message');
+      check(said.includes('rate must be a number of messages a second from 0 to 1073741824'),
+            `at ?rate=${value.slice(0, 20)} the page says "${said}"`);
+      await page.close();
+    }
+    const page = await open(browser, origin, 'curve-sweep');
+    await page.focus('#view');
+    await page.keyboard.press('-');
+    for (let n = 0; n < 12; ++n)
+      await page.keyboard.press('+');
+    const said = await text(page, '#status');
+    check(said.includes('running at 1,073,741,824 messages a second'), `after twelve + the page says "${said}"`);
+    await click(page, 87, 41);
+    await page.evaluate(() => window.curves.idle());
+    const link = await page.$eval('#share', (a) => a.href);
+    check(link.endsWith('curve-sweep.html?press=87,41&rate=1073741824'), `the share link is ${link}`);
+    const again = await openPage(browser, link);
+    await shown(again, 'curve-sweep');
+    const againSaid = await text(again, '#status');
+    check(againSaid.includes('running at 1,073,741,824 messages a second'), `the share link's page says "${againSaid}"`);
+    await expectView(again, bin, 'curve-sweep', ['rate 1073741824', 'click 87 41']);
   },
 };
 

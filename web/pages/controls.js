@@ -1,7 +1,8 @@
 // The bar's controls of the pace: the speed menu, which follows the pace
 // however it was chosen, and the step button with its count; and the bar
 // as a whole, usable only while the program runs.
-import {kMaxStep, onPaceChange, pace, setPace} from './pace.js';
+import {kMaxStep} from './facts.js';
+import {onPaceChange, pace, setPace} from './pace.js';
 import {program} from './program.js';
 import {session} from './session.js';
 import {say, unwarn, warn} from './status.js';

@@ -8,7 +8,7 @@
 // was pressed); size is the view's, as the corner makes it; rate is the
 // program's messages a second (0: no limit), as CURVES_RATE; zoom is the
 // page's pixels per view pixel.
-import {pace} from './pace.js';
+import {pace, rateRule, readRate} from './pace.js';
 import {kMaxExtent, kMaxZoom, kProgramSize, program, takesRelease} from './program.js';
 import {session} from './session.js';
 import {quote, whole} from './text.js';
@@ -47,10 +47,9 @@ export function readAddress(search) {
   let rate = null;
   const rateText = one('rate');
   if (rateText !== null) {
-    if (/^([0-9]{1,12}(\.[0-9]{0,9})?|\.[0-9]{1,9})$/.test(rateText))
-      rate = Number(rateText);
-    else
-      errors.push(`rate must be a number of messages a second, 0 or more (0: no limit), not ${quote(rateText)}.`);
+    rate = readRate(rateText);
+    if (rate === null)
+      errors.push(`rate must be ${rateRule} (0: no limit), not ${quote(rateText)}.`);
   }
   let scale = null;
   const zoomText = one('zoom');

@@ -1,14 +1,29 @@
 // The pace of the program's messages: a rate a second (0: no limit) or held,
 // as the speed menu, the keys, the address and the stored setting choose it.
+// A rate is read as the kit reads CURVES_RATE and the script's `rate`, and
+// has their range, from facts.js (cmake/Facts.cmake): what the page writes
+// (the share link, the stored speed, the program's CURVES_RATE), it and the
+// program read back as the same number.
+import {kFirstSlowRate, kLeastRate, kMostRate} from './facts.js';
 import {session} from './session.js';
 import {store} from './store.js';
 
-// From no limit, slower() paces the window at this many messages a second;
-// each slower() after that halves it, down to the least.
-export const kFirstSlowRate = 1048576;
-export const kLeastRate = 1 / 64;
-// The most messages one step lets through.
-export const kMaxStep = 1e9;
+// What a rate must be, as the kit says it.
+export const rateRule = `a number of messages a second from 0 to ${kMostRate}`;
+
+// The rate `text` writes, or null when it breaks the rule: decimal digits,
+// with one point inside them and an exponent after them ("2.5e-3"), from 0
+// to kMostRate; no sign, blank or hexadecimal, and no rate so small that it
+// would read as 0 (no limit) although it is not.
+export function readRate(text) {
+  const match = /^([0-9]+(?:\.[0-9]+)?)(?:[eE][+-]?[0-9]+)?$/.exec(text);
+  if (!match)
+    return null;
+  const rate = Number(text);
+  if (!(rate <= kMostRate) || (rate === 0 && /[1-9]/.test(match[1])))
+    return null;
+  return rate;
+}
 
 export const pace = {rate: 0, paused: false};
 
@@ -28,19 +43,24 @@ export function setPace(rate, paused, remember) {
   listeners.forEach((listener) => listener());
 }
 
-// Halving, doubling and lifting the limit, as the window's keys do; each
-// ends a pause.
+// Halving, doubling and lifting the limit, as the window's keys do, which
+// stop at the ends of the range; each ends a pause.
 export const slower = () =>
   setPace(pace.rate > 0 ? Math.max(pace.rate / 2, kLeastRate) : kFirstSlowRate, false, true);
-export const faster = () => setPace(pace.rate > 0 ? pace.rate * 2 : 0, false, true);
+export const faster = () => setPace(pace.rate > 0 ? Math.min(pace.rate * 2, kMostRate) : 0, false, true);
 export const unlimited = () => setPace(0, false, true);
 
-// The pace kept from the last visit ({rate, paused}), or null.
+// The pace kept from the last visit ({rate, paused}), or null; a kept
+// value that is not a pace is dropped.
 export function storedPace() {
   const stored = store.get('speed');
+  if (stored === null)
+    return null;
   if (stored === 'paused')
     return {rate: 0, paused: true};
-  if (stored !== null && /^[0-9.]+$/.test(stored) && Number(stored) >= 0)
-    return {rate: Number(stored), paused: false};
+  const rate = readRate(stored);
+  if (rate !== null)
+    return {rate, paused: false};
+  store.forget('speed');
   return null;
 }

@@ -58,6 +58,20 @@ function isolated() {
   return false;
 }
 
+// The view's size kept from the last visit ([width, height]), or null; a
+// kept value that is not a size the page accepts is dropped.  Every size it
+// accepts draws.
+function storedSize() {
+  const stored = store.get('size');
+  if (stored === null)
+    return null;
+  const parts = stored.split(',');
+  if (parts.length === 2 && parts.every((v) => whole(v, 4) && Number(v) >= 1 && Number(v) <= kMaxExtent))
+    return parts.map(Number);
+  store.forget('size');
+  return null;
+}
+
 function open() {
   if (!isolated())
     return;
@@ -77,11 +91,7 @@ function open() {
     setPace(stored.rate, stored.paused, false);
   else
     setPace(0, false, false);
-  const storedSize = (store.get('size') ?? '').split(',');
-  const size = figure ? wanted.size
-               : ok && wanted.size ? wanted.size
-               : storedSize.length === 2 && storedSize.every((v) => whole(v, 4) && Number(v) >= 1 && Number(v) <= kMaxExtent)
-                 ? storedSize.map(Number) : null;
+  const size = figure ? wanted.size : ok && wanted.size ? wanted.size : storedSize();
 
   document.getElementById('again').addEventListener('click', () => {
     unwarn('address');

@@ -17,4 +17,13 @@ export const store = {
       // Forgotten, as above.
     }
   },
+  // A setting that the page cannot use is dropped, so that it can never
+  // spoil a later visit.
+  forget(key) {
+    try {
+      localStorage.removeItem(`curves.${program}.${key}`);
+    } catch {
+      // Nothing kept, nothing to drop.
+    }
+  },
 };
