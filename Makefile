@@ -17,13 +17,21 @@ PROGRAM_DEPS := cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
 CHECK_DEPS := libgtest-dev libgmock-dev
 BUILD_DEPS := $(PROGRAM_DEPS) $(CHECK_DEPS) libbenchmark-dev
 
+# What the programs need when they run, beyond the libraries the build
+# links: libdecor's plugin, which draws the title bar and the close box of a
+# window on a Wayland compositor that draws none (weston, GNOME), and which
+# Debian's libdecor only recommends.
+RUN_DEPS := libdecor-0-plugin-1-cairo
+
 # What the tests drive: a real X server for the window tests, a window
 # manager (openbox) for the tests of placement, xdotool to press and close,
-# ImageMagick and librsvg to compare figures and measure icons, valgrind for
-# the memcheck runs, and the desktop and packaging tools the install tests
-# use (appstream's validator, DEB_DEPS for the source package, and libwebp's
-# headers for the kit's find module of it).
-TEST_DEPS  := xvfb openbox xdotool imagemagick librsvg2-bin valgrind appstream \
+# real Wayland compositors (sway and weston, headless) with wayvnc for a
+# pointer and a keyboard and grim for captures, ImageMagick and librsvg to
+# compare figures and measure icons, valgrind for the memcheck runs, and the
+# desktop and packaging tools the install tests use (appstream's validator,
+# DEB_DEPS for the source package, and libwebp's headers for the kit's find
+# module of it).
+TEST_DEPS  := xvfb openbox xdotool sway wayvnc grim weston imagemagick librsvg2-bin valgrind appstream \
               desktop-file-utils man-db lintian dpkg-dev debhelper build-essential libwebp-dev
 
 # The peers the benchmarks compare the kit with, the X server the SDL
@@ -119,6 +127,7 @@ build: configure
 # warnings and errors still show, once the build ends.  PROGRAM picks the
 # program to open (tools/run.sh; the first of PROGRAMS when it is unset).
 run: deps
+	@$(ENSURE) $(RUN_DEPS)
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	@echo "curves: building $(PROGRAMS) in $(BUILD)"
 	@out=$$(cmake --build --preset $(PRESET) --target $(PROGRAMS) -- --quiet 2>&1) || { echo "$$out"; exit 1; }; \
@@ -126,7 +135,7 @@ run: deps
 	@./tools/run.sh $(BUILD)/bin $(PROGRAM)
 
 test:
-	@$(ENSURE) $(BUILD_DEPS) $(TEST_DEPS) $(if $(WEB_TESTS),$(WEB_DEPS))
+	@$(ENSURE) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS) $(if $(WEB_TESTS),$(WEB_DEPS))
 	$(if $(WEB_TESTS),@$(MAKE) --no-print-directory web-build $(WEB_MODULES)/node_modules/.package-lock.json $(WEB_NODE_MODULES))
 	@$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)

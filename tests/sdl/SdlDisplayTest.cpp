@@ -3,6 +3,7 @@
 // exposure, and the one line a program prints when there is no screen.
 #include "Figures.h"
 #include "Headless.h"
+#include "Pictures.h"
 #include "Png.h"
 #include "Process.h"
 #include "ScratchDir.h"
@@ -409,17 +410,6 @@ TEST_F(SdlDisplayOnXvfb, UnderAWindowManagerTheContentIsWhereTheProgramPutIt)
     }
 }
 
-// The value of a field of /proc/PID/status, such as "VmRSS:" in KiB.
-long StatusField(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + field.size(), nullptr, 10);
-    return -1;
-}
-
 // Every time any thread of the process has gone to sleep or been put off
 // the processor since it started.
 long ContextSwitches(pid_t pid)
@@ -433,24 +423,6 @@ long ContextSwitches(pid_t pid)
                 total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
     }
     return total;
-}
-
-// What the headless display shows after `input` (script lines), as the
-// window's picture.
-Image HeadlessPicture(const std::string& program, const std::string& input)
-{
-    ScratchDir dir;
-    const std::string path = (dir / "figure.png").string();
-    const Exit exit = RunScript(program, input + "wait idle\nsnapshot " + path + "\n", kWatchdog * TimeScale());
-    EXPECT_EQ(exit.status, 0) << Describe(exit);
-    std::string error;
-    const std::optional<PngImage> png = ReadPngFile(path, &error);
-    EXPECT_TRUE(png) << error;
-    Image image = Image::Filled(png ? png->width : 0, png ? png->height : 0, 0);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.At(x, y) = png->Rgb(x, y);
-    return image;
 }
 
 // An animation at full speed never leaves its window idle until it ends,

@@ -317,10 +317,12 @@ private:
     {
         if (Sdl().SDL_PollEvent(event))
             return true;
-        const int x_fd = windows_.empty() ? -1 : X11ConnectionOf(windows_.front()->Native());
-        if (x_fd < 0 || wake_fd_ < 0)
+        int fd = -1;
+        if (!windows_.empty())
+            fd = wayland_ != nullptr ? WaylandPrepareToWait(wayland_) : X11ConnectionOf(windows_.front()->Native());
+        if (fd < 0 || wake_fd_ < 0 || wayland_lost_)
             return Sdl().SDL_WaitEventTimeout(event, timeout < 0 ? 50 : timeout) != 0;
-        pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         if (poll(fds, 2, timeout) > 0 && fds[1].revents) {
             uint64_t count;
             [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
@@ -357,7 +359,7 @@ private:
             // SDL wakes a sleeping display through one of its windows; once
             // the X server has refused a request, that window may be gone,
             // so the display looks for a stop now and then instead.
-            if (timeout < 0 && X11Failed())
+            if (timeout < 0 && (X11Failed() || wayland_lost_))
                 timeout = 50;
             if (timeout >= 0)
                 lookout_.Awake();
@@ -366,7 +368,10 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 4 : std::min(timeout, 4)));
                 continue;
             }
-            if (!NextEvent(&event, timeout))
+            const bool got = NextEvent(&event, timeout);
+            if (wayland_ != nullptr && !wayland_lost_ && WaylandFailed(wayland_))
+                LoseWayland();
+            if (!got)
                 continue;
             // Everything that has come in, but only so much at once: a
             // flood of motion must not hold back presenting.
@@ -402,6 +407,17 @@ private:
         std::lock_guard lock(mutex_);
         sdl_up_ = true;
         return true;
+    }
+
+    // The compositor went away (or refused a request): the program quits in
+    // order with status 1, and the display opens no more windows, since
+    // SDL would wait for ever for a compositor to show them.
+    void LoseWayland()
+    {
+        wayland_lost_ = true;
+        std::fprintf(stderr, "curves: lost the connection to the Wayland compositor\n");
+        std::fflush(stderr);
+        RequestExit(1);
     }
 
     void TearDown()
@@ -468,6 +484,11 @@ private:
         if (IsSet("WAYLAND_DISPLAY"))
             QuietWayland();
         if (drivers.empty()) {
+            const char* chosen = std::getenv("SDL_VIDEODRIVER");
+            if (std::strcmp(chosen, "wayland") == 0 && !WaylandHasSeat(error)) {
+                *error = "SDL cannot start its video: " + *error;
+                return false;
+            }
             if (Sdl().SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
             *error = std::string("SDL cannot start its video: ") + Sdl().SDL_GetError();
@@ -475,14 +496,19 @@ private:
         }
         std::string reasons;
         for (const std::string& driver : drivers) {
-            Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-            if (Sdl().SDL_Init(SDL_INIT_VIDEO) == 0)
-                return true;
             const bool x11 = driver == "x11";
+            // SDL 2.26 crashes in its start-up on a compositor without a
+            // seat.
+            std::string reason;
+            if (x11 || WaylandHasSeat(&reason)) {
+                Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+                if (Sdl().SDL_Init(SDL_INIT_VIDEO) == 0)
+                    return true;
+                reason = Sdl().SDL_GetError();
+                if (const std::string wayland = LastWaylandMessage(); !x11 && !wayland.empty())
+                    reason += ": " + wayland;
+            }
             const char* where = std::getenv(x11 ? "DISPLAY" : "WAYLAND_DISPLAY");
-            std::string reason = Sdl().SDL_GetError();
-            if (const std::string wayland = LastWaylandMessage(); !x11 && !wayland.empty())
-                reason += ": " + wayland;
             reasons += (reasons.empty() ? "" : "; ") + reason + " (" + (x11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") +
                        (where ? where : "") + ")";
         }
@@ -516,6 +542,9 @@ private:
                 std::erase_if(windows_, [&](const auto& window) { return window->Window() == command.window; });
                 continue;
             }
+            // SDL would wait for ever for the compositor to show it.
+            if (wayland_lost_)
+                continue;
             std::string error;
             auto window = SdlWindow::Open(command.window, command.placement, forced_scale_, icon_, &error);
             if (!window) {
@@ -525,6 +554,8 @@ private:
                 RequestExit(1);
                 continue;
             }
+            if (wayland_ == nullptr)
+                wayland_ = WaylandDisplayOf(window->Native());
             windows_.push_back(std::move(window));
         }
         return true;
@@ -741,9 +772,11 @@ private:
     std::deque<Held> held_;
     SDL_Surface* icon_ = nullptr;
     int32 buttons_ = 0;
-    unsigned long key_window_ = 0;  // the X window of the last key press
-    bool key_held_before_ = false;  // that key was down when the focus came
-    std::bitset<256> held_keys_;    // X key codes down since before the focus
+    unsigned long key_window_ = 0;   // the X window of the last key press
+    bool key_held_before_ = false;   // that key was down when the focus came
+    std::bitset<256> held_keys_;     // X key codes down since before the focus
+    wl_display* wayland_ = nullptr;  // SDL's connection, once a window is on Wayland
+    bool wayland_lost_ = false;      // the compositor went away
 };
 
 }  // namespace

@@ -73,6 +73,7 @@ SdlWindow::SdlWindow(const DisplayedWindow& window, int scale) : window_(window)
 
 SdlWindow::~SdlWindow()
 {
+    wayland_.reset();
     if (native_)
         Sdl().SDL_DestroyWindow(native_);
 }
@@ -114,6 +115,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const 
     w->id_ = Sdl().SDL_GetWindowID(w->native_);
     w->x11_window_ = X11WindowOf(w->native_);
     Sdl().SDL_ShowWindow(w->native_);
+    // Shown once the first buffer arrives.
+    w->wayland_ = WaylandBuffers::For(w->native_);
     return w;
 }
 
@@ -211,7 +214,16 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width,
 void SdlWindow::Present()
 {
     const Clock::time_point start = Clock::now();
-    SDL_Surface* surface = Sdl().SDL_GetWindowSurface(native_);
+    SDL_Surface* surface = nullptr;
+    if (wayland_) {
+        // SDL's idea of the window's size in pixels, as its own renderer
+        // would draw it.
+        int width = 0, height = 0;
+        Sdl().SDL_GetWindowSizeInPixels(native_, &width, &height);
+        surface = wayland_->Next(width, height);
+    } else {
+        surface = Sdl().SDL_GetWindowSurface(native_);
+    }
     if (surface == nullptr)
         return;
     // A surface made anew (after a resize) holds nothing yet.
@@ -241,7 +253,11 @@ void SdlWindow::Present()
     }
     repaint_ = false;
     const SDL_Rect shown{0, 0, std::min(surface->w, kMaxCanvas * scale_), std::min(surface->h, kMaxCanvas * scale_)};
-    if (painted) {
+    if (wayland_) {
+        // The compositor keeps what it was given: nothing is shown again.
+        if (painted)
+            wayland_->Show();
+    } else if (painted) {
         Sdl().SDL_UpdateWindowSurfaceRects(native_, &shown, 1);
     } else if (!to_show_.empty()) {
         std::vector<SDL_Rect> rects;

@@ -10,6 +10,8 @@
 
 #include <DisplayContract.h>
 
+#include "SdlWayland.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -93,6 +95,9 @@ private:
     unsigned long x11_window_ = 0;
     int scale_ = 1;  // window units per canvas pixel
 
+    // On Wayland, the buffers the window is shown through, in place of a
+    // surface from SDL (declared after native_, so destroyed before it).
+    std::unique_ptr<WaylandBuffers> wayland_;
     SDL_Surface* surface_ = nullptr;  // the window's, as last painted
     int surface_width_ = 0;
     int surface_height_ = 0;

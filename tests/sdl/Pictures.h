@@ -1,0 +1,23 @@
+// What the SDL tests compare a screen with, and read of a program.
+#pragma once
+
+#include "Png.h"
+#include "XServer.h"
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace curves::test {
+
+// A PNG's pixels as the screen's, its alpha left out.
+Image ImageOf(const PngImage& png);
+
+// What the headless display shows after `input` (script lines), as the
+// window's picture.
+Image HeadlessPicture(const std::string& program, const std::string& input);
+
+// The value of a field of /proc/PID/status, such as "VmRSS:" in KiB.
+long StatusField(pid_t pid, const std::string& field);
+
+}  // namespace curves::test

@@ -1,0 +1,370 @@
+// The SDL display on Wayland, tested with the real programs on real
+// compositors: sway's headless backend, with wayvnc's virtual pointer and
+// keyboard and grim's captures, and weston's headless backend, which has no
+// seat.  The window as sway shows it, a real press, a figure shown while it
+// grows, Ctrl+W, an idle window's threads, the compositor going away, a
+// compositor without a seat, and X11 chosen where both are there.
+#include "Compositor.h"
+#include "Headless.h"
+#include "Pictures.h"
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace curves::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kWhite = 0xffffff;
+const std::chrono::seconds kPatience = 20s * TimeScale();
+
+// X keysyms, as RFB sends keys.
+constexpr uint32_t kControl = 0xffe3;
+constexpr uint32_t kLetterW = 0x0077;
+
+// The environment of a program on the compositor: Wayland, and nothing of
+// the test's own that would choose X11.
+Launch OnCompositor(const Compositor& compositor, const std::string& program, const Env& extra = {})
+{
+    Launch launch;
+    launch.argv = {BinPath(program)};
+    launch.env = compositor.ClientEnv();
+    for (auto& [name, value] : extra)
+        launch.env[name] = value;
+    launch.out = Stream::kInherit;
+    return launch;
+}
+
+// Each case skips, with the reason, where the compositor cannot run at all.
+// The top left corner of the first block of width x height pixels all of
+// `colour` in `image`.
+std::optional<Geometry> FindBlock(const Image& image, int width, int height, uint32_t colour)
+{
+    // How many pixels of the colour end at each pixel of a row, and for how
+    // many rows above each column has had at least `width` of them.
+    std::vector<int> run(size_t(image.width)), rows(size_t(image.width));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            run[size_t(x)] = image.At(x, y) == colour ? (x > 0 ? run[size_t(x) - 1] : 0) + 1 : 0;
+            rows[size_t(x)] = run[size_t(x)] >= width ? rows[size_t(x)] + 1 : 0;
+            if (rows[size_t(x)] >= height)
+                return Geometry{x - width + 1, y - height + 1, width, height};
+        }
+    return std::nullopt;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WaylandTest : public testing::Test {
+protected:
+    void StartCompositor(Compositor::Kind kind)
+    {
+        if (const char* skip = std::getenv("CURVES_SKIP_WAYLAND"); skip && std::string(skip) == "1")
+            GTEST_SKIP() << "CURVES_SKIP_WAYLAND=1";
+        const std::string missing = Compositor::Missing(kind);
+        ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
+        compositor_ = std::make_unique<Compositor>();
+        std::string error;
+        ASSERT_TRUE(compositor_->Start(kind, &error)) << error;
+    }
+
+    std::unique_ptr<Compositor> compositor_;
+};
+
+class SdlDisplayOnSway : public WaylandTest {
+protected:
+    void SetUp() override { StartCompositor(Compositor::Kind::kSway); }
+
+    // Starts a program; its view once sway shows it, white.  (A pointer
+    // put over a window before it shows anything does not enter it.)
+    std::optional<View> Launch(Process& process, const std::string& program, const Env& env = {},
+                               Stream err = Stream::kInherit)
+    {
+        curves::test::Launch launch = OnCompositor(*compositor_, program, env);
+        launch.err = err;
+        std::string error;
+        if (!process.Start(launch, &error)) {
+            ADD_FAILURE() << error;
+            return std::nullopt;
+        }
+        auto view = compositor_->WaitForView(program, kPatience);
+        if (!view) {
+            ADD_FAILURE() << "sway shows no window of " << program;
+            return view;
+        }
+        const Image white = Image::Filled(view->content.width, view->content.height, kWhite);
+        const Image seen = WaitForImage(*view, white);
+        if (seen != white) {
+            ADD_FAILURE() << "the window is not white at first: " << Differences(seen, white);
+            return std::nullopt;
+        }
+        return view;
+    }
+
+    // The view's content; the pointer, which sway draws into its output,
+    // is moved off it first.
+    Image Capture(const View& view)
+    {
+        compositor_->MovePointer(639.5, 479.5);
+        std::string error;
+        std::optional<Image> image = compositor_->Capture(view.content, &error);
+        EXPECT_TRUE(image) << error;
+        return image.value_or(Image{});
+    }
+
+    // Captures until the view shows `expected`; the last capture otherwise.
+    Image WaitForImage(const View& view, const Image& expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        Image seen = Capture(view);
+        while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            seen = Capture(view);
+        }
+        return seen;
+    }
+
+    // A press at the middle of the view's pixel (x, y): sway 1.7 hands SDL
+    // a pointer on a pixel's corner as the pixel before it.
+    void Press(const View& view, int x, int y)
+    {
+        ASSERT_TRUE(compositor_->MovePointer(view.content.x + x + 0.5, view.content.y + y + 0.5));
+        ASSERT_TRUE(compositor_->Button(1, true));
+        ASSERT_TRUE(compositor_->Button(1, false));
+    }
+
+    void CtrlW()
+    {
+        std::string error;
+        EXPECT_TRUE(compositor_->TypeKeys({kControl, kLetterW}, &error)) << error;
+    }
+};
+
+// Each program's window as sway shows it: its title, its program's name as
+// the app id, and the view's 151 x 151 pixels at one pixel a unit; Ctrl+W,
+// typed on a keyboard, closes it and ends the program with status 0.
+TEST_F(SdlDisplayOnSway, EachProgramShowsItsTitledWindowAndCtrlWClosesIt)
+{
+    struct Case {
+        const char* program;
+        const char* title;
+    };
+    for (const Case& c : {Case{"curve-sweep", "Vell"}, Case{"curve-dots", "Vell 2"}, Case{"curve-lines", "Vell 2.1"}}) {
+        SCOPED_TRACE(c.program);
+        Process process;
+        const auto view = Launch(process, c.program);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->title, c.title);
+        EXPECT_EQ(view->content.width, 151);
+        EXPECT_EQ(view->content.height, 151);
+        CtrlW();
+        EXPECT_EQ(process.Wait(kPatience), 0);
+    }
+}
+
+// A press draws the very figure the headless display draws of the same
+// press, pixel for pixel.
+TEST_F(SdlDisplayOnSway, APressDrawsTheFigureOfTheHeadlessDisplay)
+{
+    Process process;
+    const auto view = Launch(process, "curve-sweep");
+    ASSERT_TRUE(view);
+    Press(*view, 87, 41);
+    const Image figure = HeadlessPicture("curve-sweep", "press 87 41\n");
+    const Image seen = WaitForImage(*view, figure);
+    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
+    CtrlW();
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// A figure that grows for seconds is shown growing: between the white
+// window and the whole figure, sway shows pictures of a part of it.
+TEST_F(SdlDisplayOnSway, AFigureIsShownWhileItGrows)
+{
+    const Image white = Image::Filled(151, 151, kWhite);
+    const Image whole = HeadlessPicture("curve-dots", "press 30 45\n");
+    Process process;
+    // Ten seconds a figure, however fast the machine.
+    const auto view = Launch(process, "curve-dots", {{"CURVES_RATE", "1048576"}});
+    ASSERT_TRUE(view);
+    Press(*view, 30, 45);
+    std::set<std::vector<uint32_t>> parts;
+    const auto deadline = std::chrono::steady_clock::now() + 10 * kPatience;
+    Image seen = Capture(*view);
+    while (seen != whole && std::chrono::steady_clock::now() < deadline) {
+        if (seen != white)
+            parts.insert(seen.pixels);
+        seen = Capture(*view);
+    }
+    EXPECT_TRUE(seen == whole) << Differences(seen, whole);
+    EXPECT_GE(parts.size(), 2u) << "the figure was shown only when it ended";
+    CtrlW();
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// A window costs about the threads it needs: the program's, the window's
+// and the display's, however many processors the machine has.  (A renderer
+// through EGL would bring Mesa's software rasteriser, with threads by the
+// processor.)  A sanitized build has threads of its own.
+TEST_F(SdlDisplayOnSway, AnIdleWindowHasFewThreads)
+{
+    if (std::getenv("CURVES_TEST_SLOW"))
+        GTEST_SKIP() << "a sanitized build has threads of its own";
+    Process process;
+    const auto view = Launch(process, "curve-dots");
+    ASSERT_TRUE(view);
+    Press(*view, 30, 45);
+    const Image whole = HeadlessPicture("curve-dots", "press 30 45\n");
+    const Image seen = WaitForImage(*view, whole);
+    ASSERT_TRUE(seen == whole) << Differences(seen, whole);
+    EXPECT_LE(StatusField(process.Pid(), "Threads:"), 6);
+    CtrlW();
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// When the compositor goes away, a program ends with one line and status 1
+// as it does when the X server goes: an idle window, and a figure that is
+// still growing.
+TEST_F(SdlDisplayOnSway, AProgramEndsWhenItsCompositorGoesAway)
+{
+    struct Case {
+        const char* program;
+        Env env;
+        int press_x, press_y;  // no press: -1
+    };
+    const Case cases[] = {
+        {"curve-sweep", {}, -1, -1},
+        {"curve-dots", {{"CURVES_RATE", "1000"}}, 30, 45},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        // A compositor for each.
+        if (!std::exchange(first, false))
+            StartCompositor(Compositor::Kind::kSway);
+        Process process;
+        const auto view = Launch(process, c.program, c.env, Stream::kCapture);
+        ASSERT_TRUE(view);
+        if (c.press_x >= 0) {
+            Press(*view, c.press_x, c.press_y);
+            // The figure has begun.
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (Capture(*view) == Image::Filled(151, 151, kWhite) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+        }
+        compositor_->Kill();
+        EXPECT_EQ(process.Wait(kPatience), 1);
+        EXPECT_EQ(process.Result().err, "curves: lost the connection to the Wayland compositor\n");
+    }
+}
+
+// A desktop that offers both (GNOME's, with Xwayland) sets DISPLAY and
+// WAYLAND_DISPLAY: the window goes to the X server, as it always has.
+TEST_F(SdlDisplayOnSway, WithBothDisplaysTheWindowGoesToTheXServer)
+{
+    ASSERT_TRUE(InPath("Xvfb")) << "Xvfb is missing; `make test` installs it";
+    XServer x;
+    std::string error;
+    ASSERT_TRUE(x.Start(&error)) << error;
+    Process process;
+    ASSERT_TRUE(process.Start(OnCompositor(*compositor_, "curve-sweep", {{"DISPLAY", x.Name()}}), &error)) << error;
+    const auto window = x.WaitForWindow("Vell", kPatience);
+    ASSERT_TRUE(window) << "no window on the X server";
+    EXPECT_FALSE(compositor_->WaitForView("curve-sweep", 0ms)) << "a window on the compositor too";
+    x.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+class SdlDisplayOnWeston : public WaylandTest {
+protected:
+    void SetUp() override { StartCompositor(Compositor::Kind::kWeston); }
+};
+
+// weston's headless backend offers no seat, on which SDL 2.26 crashes as
+// its video starts: each program says so in one line and ends with status 1.
+TEST_F(SdlDisplayOnWeston, ACompositorWithoutASeatEndsTheProgramInOneLine)
+{
+    for (const char* program : {"curve-sweep", "curve-dots"}) {
+        SCOPED_TRACE(program);
+        curves::test::Launch launch = OnCompositor(*compositor_, program);
+        launch.limit = std::chrono::duration<double>(kPatience).count();
+        const Exit exit = RunChild(launch);
+        EXPECT_EQ(exit.Code(), 1) << Describe(exit);
+        EXPECT_EQ(exit.err.find('\n'), exit.err.size() - 1) << exit.err;
+        EXPECT_NE(exit.err.find("offers no seat"), std::string::npos) << exit.err;
+    }
+}
+
+// weston draws no decorations for its clients: libdecor's plugin draws
+// the window's title bar and its buttons above the view, as a band of one
+// colour at its left end (the title, in the middle, is the fonts' to
+// draw).  weston runs in a window of an X server here, which gives it a
+// seat.
+class SdlDisplayOnWestonInX : public WaylandTest {
+protected:
+    void SetUp() override
+    {
+        if (const char* skip = std::getenv("CURVES_SKIP_WAYLAND"); skip && std::string(skip) == "1")
+            GTEST_SKIP() << "CURVES_SKIP_WAYLAND=1";
+        ASSERT_TRUE(InPath("Xvfb")) << "Xvfb is missing; `make test` installs it";
+        const std::string missing = Compositor::Missing(Compositor::Kind::kWestonOnX);
+        ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
+        std::string error;
+        ASSERT_TRUE(x_.Start(&error)) << error;
+        compositor_ = std::make_unique<Compositor>();
+        ASSERT_TRUE(compositor_->Start(Compositor::Kind::kWestonOnX, &error, x_.Name())) << error;
+    }
+
+    XServer x_;
+};
+
+TEST_F(SdlDisplayOnWestonInX, WithoutTheCompositorsDecorationsTheWindowHasATitleBar)
+{
+    const auto output = x_.WaitForWindow("Weston Compositor - screen0", kPatience);
+    ASSERT_TRUE(output) << "weston shows no window on the X server";
+    Process process;
+    curves::test::Launch launch = OnCompositor(*compositor_, "curve-sweep");
+    launch.err = Stream::kCapture;
+    std::string error;
+    ASSERT_TRUE(process.Start(launch, &error)) << error;
+    // The view, white, somewhere on weston's screen, below its panel.
+    std::optional<Geometry> view;
+    Image screen;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!view && std::chrono::steady_clock::now() < deadline) {
+        screen = x_.Screenshot(*output);
+        view = FindBlock(screen, 151, 151, kWhite);
+        if (!view)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(view) << "weston shows no white view of 151 x 151 pixels";
+    const std::string maps = ReadFile("/proc/" + std::to_string(process.Pid()) + "/maps");
+    EXPECT_NE(maps.find("libdecor-cairo.so"), std::string::npos) << "libdecor's plugin is not loaded";
+    // The bar, 24 pixels high, over the view's left edge: weston's desktop
+    // around the window is a pattern.
+    constexpr int kBar = 24;
+    ASSERT_GE(view->y, kBar) << "the view is at the top of the screen";
+    const uint32_t bar = screen.At(view->x, view->y - 1);
+    EXPECT_NE(bar, kWhite);
+    for (int y = view->y - kBar; y < view->y; ++y)
+        for (int x = view->x; x < view->x + 4; ++x)
+            EXPECT_EQ(screen.At(x, y), bar) << "no title bar over the view at (" << x << ", " << y << ")";
+    process.Kill();
+    EXPECT_EQ(process.Result().err.find("No plugins found"), std::string::npos) << process.Result().err;
+}
+
+}  // namespace
+
+}  // namespace curves::test
