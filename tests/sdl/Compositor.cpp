@@ -63,30 +63,17 @@ public:
         const char c = text_[at_];
         if (c == '{') {
             value->type = Json::Type::kObject;
-            ++at_;
-            for (Skip(); at_ < text_.size() && text_[at_] != '}'; Skip()) {
+            return ReadItems('}', [&] {
                 Json name, member;
                 if (!Read(&name) || name.type != Json::Type::kString || !Expect(':') || !Read(&member))
                     return false;
                 value->members[name.text] = std::move(member);
-                Skip();
-                if (at_ < text_.size() && text_[at_] == ',')
-                    ++at_;
-            }
-            return Expect('}');
+                return true;
+            });
         }
         if (c == '[') {
             value->type = Json::Type::kArray;
-            ++at_;
-            for (Skip(); at_ < text_.size() && text_[at_] != ']'; Skip()) {
-                value->items.emplace_back();
-                if (!Read(&value->items.back()))
-                    return false;
-                Skip();
-                if (at_ < text_.size() && text_[at_] == ',')
-                    ++at_;
-            }
-            return Expect(']');
+            return ReadItems(']', [&] { return Read(&value->items.emplace_back()); });
         }
         if (c == '"') {
             value->type = Json::Type::kString;
@@ -114,6 +101,21 @@ public:
     }
 
 private:
+    // The items of an object or an array, each read by `item`, up to
+    // `close`.
+    template <class Item>
+    bool ReadItems(char close, Item item)
+    {
+        ++at_;
+        for (Skip(); at_ < text_.size() && text_[at_] != close; Skip()) {
+            if (!item())
+                return false;
+            Skip();
+            if (at_ < text_.size() && text_[at_] == ',')
+                ++at_;
+        }
+        return Expect(close);
+    }
     void Skip()
     {
         while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])))

@@ -145,6 +145,16 @@ protected:
         ASSERT_TRUE(compositor_->Button(1, false));
     }
 
+    // A press, and the whole figure the headless display draws of it on the
+    // screen once the program has drawn it.
+    void PressForTheFigure(const View& view, const std::string& program, int x, int y)
+    {
+        Press(view, x, y);
+        const Image figure = HeadlessPicture(program, "press " + std::to_string(x) + " " + std::to_string(y) + "\n");
+        const Image seen = WaitForImage(view, figure);
+        EXPECT_TRUE(seen == figure) << Differences(seen, figure);
+    }
+
     void CtrlW()
     {
         std::string error;
@@ -181,10 +191,7 @@ TEST_F(SdlDisplayOnSway, APressDrawsTheFigureOfTheHeadlessDisplay)
     Process process;
     const auto view = Launch(process, "curve-sweep");
     ASSERT_TRUE(view);
-    Press(*view, 87, 41);
-    const Image figure = HeadlessPicture("curve-sweep", "press 87 41\n");
-    const Image seen = WaitForImage(*view, figure);
-    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
+    PressForTheFigure(*view, "curve-sweep", 87, 41);
     CtrlW();
     EXPECT_EQ(process.Wait(kPatience), 0);
 }
@@ -225,10 +232,7 @@ TEST_F(SdlDisplayOnSway, AnIdleWindowHasFewThreads)
     Process process;
     const auto view = Launch(process, "curve-dots");
     ASSERT_TRUE(view);
-    Press(*view, 30, 45);
-    const Image whole = HeadlessPicture("curve-dots", "press 30 45\n");
-    const Image seen = WaitForImage(*view, whole);
-    ASSERT_TRUE(seen == whole) << Differences(seen, whole);
+    PressForTheFigure(*view, "curve-dots", 30, 45);
     EXPECT_LE(StatusField(process.Pid(), "Threads:"), 6);
     CtrlW();
     EXPECT_EQ(process.Wait(kPatience), 0);
