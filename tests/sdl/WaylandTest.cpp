@@ -31,12 +31,16 @@ constexpr uint32_t kControl = 0xffe3;
 constexpr uint32_t kLetterW = 0x0077;
 
 // The environment of a program on the compositor: Wayland, and nothing of
-// the test's own that would choose X11.
+// the test's own that would choose X11.  Under AddressSanitizer, what SDL
+// keeps on Wayland is left out of the leak check
+// (tests/sdl/lsan-wayland.supp).
 Launch OnCompositor(const Compositor& compositor, const std::string& program, const Env& extra = {})
 {
     Launch launch;
     launch.argv = {BinPath(program)};
     launch.env = compositor.ClientEnv();
+    launch.env["LSAN_OPTIONS"] = std::string("fast_unwind_on_malloc=0:print_suppressions=0:suppressions=") +
+                                 CURVES_SOURCE_DIR + "/tests/sdl/lsan-wayland.supp";
     for (auto& [name, value] : extra)
         launch.env[name] = value;
     launch.out = Stream::kInherit;
