@@ -443,8 +443,8 @@ kit)
     wait "${entry%%:*}" || fail "$(cat "$work/header-${entry#*:}.what") does not compile cleanly: $(cat "$work/header-${entry#*:}.out")"
   done
   # What a project of its own meets, each built with FLAGS and run below:
-  #   cmake       examples/press-line through find_package(curves 0.3), with
-  #               no pkg-config on the PATH
+  #   cmake       examples/press-line through find_package(curves 0.3),
+  #               without pkg-config
   #   consumer    the same program in tests/install/consumer, a project that
   #               found libpng itself and has names the kit uses inside, and
   #               must find its variables as they were
@@ -453,11 +453,14 @@ kit)
   #               finds relative to itself
   #   pc-static   the same with `pkg-config --static`
   example=$source/examples/press-line
+  # No pkg-config: none on the PATH, and none where CMake looks besides
+  # (FindPkgConfig takes PKG_CONFIG_EXECUTABLE as found, and it is not there).
   without_pkg_config "$work/nopc"
   for build in cmake consumer; do
     project=$example
     [ $build = consumer ] && project=$here/consumer
     if ! PATH=$work/nopc cmake -S "$project" -B "$work/$build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+           -DPKG_CONFIG_EXECUTABLE="$work/nopc/pkg-config" \
            -DEXAMPLE="$example" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $flags" \
            -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/out" 2>&1 ||
        ! PATH=$work/nopc cmake --build "$work/$build" >> "$work/out" 2>&1; then
@@ -736,8 +739,9 @@ debian)
   done
   # What find_package(curves) finds besides the kit comes from the packages
   # libcurves-kit-dev depends on: each file CMake found for it (libpng, its
-  # zlib) belongs to one of them.  (A folder, such as /usr/include, belongs
-  # to many.)
+  # zlib, and pkg-config if it looked for it, which CMake finds in /usr/bin
+  # whatever the PATH) belongs to one of them.  (A folder, such as
+  # /usr/include, belongs to many.)
   mkdir -p "$work/deps"
   if PATH=$work/nopc cmake -S "$source/examples/press-line" -B "$work/deps" -G Ninja \
        -DCMAKE_PREFIX_PATH="$work/root/usr" > "$work/out" 2>&1; then
