@@ -288,45 +288,21 @@ TEST(Port, HoldsProgramMessagesInOrderAndLetsSystemMessagesPass)
 // rate ends the hold and the steps before it.
 TEST(Port, ChangesOfPaceInARowEndInThePaceOfTheLast)
 {
+    struct Change {
+        bool step;  // Step(amount); otherwise SetRate(amount)
+        double amount;
+    };
     struct Case {
         const char* name;
-        void (*change)(Port&);
+        std::vector<Change> changes;
         size_t through;  // of the ten program messages held
     };
     const Case cases[] = {
-        {"two steps",
-         [](Port& port) {
-             port.Step(2);
-             port.Step(3);
-         },
-         5},
-        {"a step after a rate",
-         [](Port& port) {
-             port.SetRate(0);
-             port.Step(4);
-         },
-         4},
-        {"a rate after steps",
-         [](Port& port) {
-             port.Step(2);
-             port.Step(3);
-             port.SetRate(0);
-         },
-         10},
-        {"a slow rate after steps",
-         [](Port& port) {
-             port.Step(2);
-             port.SetRate(0.001);
-         },
-         0},
-        {"steps after a slow rate",
-         [](Port& port) {
-             port.Step(7);
-             port.SetRate(0.001);
-             port.Step(1);
-             port.Step(2);
-         },
-         3},
+        {"two steps", {{true, 2}, {true, 3}}, 5},
+        {"a step after a rate", {{false, 0}, {true, 4}}, 4},
+        {"a rate after steps", {{true, 2}, {true, 3}, {false, 0}}, 10},
+        {"a slow rate after steps", {{true, 2}, {false, 0.001}}, 0},
+        {"steps after a slow rate", {{true, 7}, {false, 0.001}, {true, 1}, {true, 2}}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +311,8 @@ TEST(Port, ChangesOfPaceInARowEndInThePaceOfTheLast)
         for (uint32 n = 0; n < 10; ++n)
             PostFromAnotherThread(port, 'P0' + n, Sender::kProgram);
         EXPECT_EQ(Take(port), std::vector<uint32>{});
-        c.change(port);
+        for (const Change& change : c.changes)
+            change.step ? port.Step(uint64_t(change.amount)) : port.SetRate(change.amount);
         std::vector<uint32> expected;
         for (uint32 n = 0; n < c.through; ++n)
             expected.push_back('P0' + n);
