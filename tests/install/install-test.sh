@@ -815,6 +815,21 @@ build-deps)
     cmp -s "$work/control" "$work/makefile" ||
       fail "Build-Depends of $control and the Makefile's $list differ (- Makefile only, + control only): $(diff "$work/makefile" "$work/control" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | tr '\n' ' ')"
   done
+  # debian/rules builds and runs the fast tests unless DEB_BUILD_OPTIONS
+  # has nocheck, as many at once as parallel= says.  One case a line: the
+  # options, then what the configure and the test steps run.
+  while IFS='|' read -r options configure test; do
+    DEB_BUILD_OPTIONS=$options make -s -n -C "$source" -f debian/rules override_dh_auto_configure \
+      override_dh_auto_test > "$work/out" 2>&1 || true
+    expected=$(printf '%s\n%s' "dh_auto_configure -- $configure" "$test")
+    [ "$(cat "$work/out")" = "$expected" ] ||
+      fail "debian/rules with DEB_BUILD_OPTIONS=\"$options\" runs, not what is expected:
+$(cat "$work/out")"
+  done <<CASES
+|-DBUILD_TESTING=ON -DCURVES_BENCH=OFF|ctest --test-dir debian/build --label-regex '^fast\$' --output-on-failure -j1
+parallel=3 terse|-DBUILD_TESTING=ON -DCURVES_BENCH=OFF|ctest --test-dir debian/build --label-regex '^fast\$' --output-on-failure -j3
+nocheck parallel=3|-DBUILD_TESTING=OFF -DCURVES_BENCH=OFF|echo "DEB_BUILD_OPTIONS has nocheck: the tests are not built"
+CASES
   # Where there is no dpkg (another distribution), the check of the
   # packages says so in one line, and SKIP_DEPS=1 leaves it out.
   path_without "$work/nodpkg" 'dpkg*' 'apt*'
