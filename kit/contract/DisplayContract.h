@@ -1,33 +1,32 @@
 // The contract between the kit's windows and the displays that show them.
 //
-// A display reports what a person did to a window through typed calls and
-// shows the window's canvas.  This header is everything it may use of the
-// kit, and the only header of the kit it includes (the build checks): the
-// Display interface it implements, a DisplayedWindow for each window it
-// shows, and the kit's exit path.  A display never sees a BWindow or a
-// message of the kit's and never calls program code.  The kit picks a backend by name from the table that
-// DisplayBackends() returns; the table lives with the backends
-// (kit/display/Backends.cpp), so a backend is added without touching the
-// kit.
+// A display reports what a person did to a window as typed transitions (a
+// button went down or up, the pointer moved, the window was resized,
+// exposed or closed) and shows the window's canvas.  This header, in an
+// include directory of its own, is everything a display compiles against:
+// none of the kit's other headers, public or not, is on a display's
+// include path (kit/CMakeLists.txt), so a display cannot use what the
+// contract does not give.  It holds the Display interface a display
+// implements, a DisplayedWindow for each window it shows and the table of
+// backends.  A display never sees a BWindow or a message of the kit's and
+// never calls program code.  The kit keeps what follows from the
+// transitions: the buttons held and the count of a double or triple click.
+//
+// The headless display asks a window for a little more (HeadlessWindow.h),
+// and every display may print, read numbers and end the process the kit's
+// way (ProcessUtilities.h); neither is needed to show a window.
+//
+// The kit picks a backend by name from the table that DisplayBackends()
+// returns; the table lives with the backends (kit/display/Backends.cpp), so
+// a backend is added without touching the kit.
 #pragma once
 
-#include <InterfaceDefs.h>
-#include <Point.h>
-#include <Rect.h>
-#include <SharedFacts.h>
-#include <SupportDefs.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace kit {
 
@@ -37,59 +36,79 @@ struct WindowShared;
 // most 16384 pixels along each side.
 inline constexpr float kMaxExtent = 16383.0f;
 
-// What a person did to a window, as a display reports it.  Points and
-// rectangles are in canvas pixels; buttons are the ones held down after the
-// event (B_PRIMARY_MOUSE_BUTTON, B_SECONDARY_MOUSE_BUTTON, ...).
+// A place on a window's canvas, in pixels from its top left corner: pixel
+// (x, y) is centred on the whole numbers x and y.
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+
+// A rectangle of the canvas, its edges included: (0, 0, 150, 150) is
+// 151 x 151 pixels.
+struct Area {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
+// The mouse's buttons, each a bit of the kit's count of those held.
+enum class Button : uint8_t { kPrimary = 1, kSecondary = 2, kTertiary = 4, kFourth = 8, kFifth = 16 };
+
+// One thing a person did to a window, as a display reports it.  There is no
+// default: each is made by the function of its kind.
 struct Input {
-    enum class Kind { kPress, kRelease, kMove, kResize, kExpose, kClose };
+    enum class Kind : uint8_t { kPress, kRelease, kMove, kResize, kExpose, kClose };
 
-    Kind kind = Kind::kClose;
-    BPoint where;       // kPress, kRelease, kMove: the pixel under the pointer
-    int32 buttons = 0;  // kPress, kRelease, kMove
-    int32 clicks = 0;   // kPress: 1, 2 for the second press of a double click, ...
-    BRect area;         // kResize: the new content (0, 0, right, bottom); kExpose: what was lost
-    int32 tag = 0;      // kResize: the display's own, handed back to Display::Refused()
+    Kind kind;
+    Button button = Button::kPrimary;  // kPress, kRelease: the one that went down or came up
+    Point where;                       // kPress, kRelease, kMove: the pixel under the pointer
+    Area area;                         // kResize: the new content (0, 0, right, bottom); kExpose: what was lost
+    int32_t tag = 0;                   // kResize: the display's own, handed back to Display::Refused()
 
-    static Input Press(BPoint where, int32 buttons, int32 clicks)
+    // `button` went down or came up with the pointer over `where`.
+    static Input Press(Point where, Button button) { return Mouse(Kind::kPress, where, button); }
+    static Input Release(Point where, Button button) { return Mouse(Kind::kRelease, where, button); }
+    // The pointer moved to `where`; a move right after a move replaces it.
+    static Input Move(Point where) { return Mouse(Kind::kMove, where, Button::kPrimary); }
+    static Input Resize(float right, float bottom, int32_t tag = 0)
     {
-        Input input = Mouse(Kind::kPress, where, buttons);
-        input.clicks = clicks;
-        return input;
-    }
-    static Input Release(BPoint where, int32 buttons) { return Mouse(Kind::kRelease, where, buttons); }
-    static Input Move(BPoint where, int32 buttons) { return Mouse(Kind::kMove, where, buttons); }
-    static Input Resize(float right, float bottom, int32 tag = 0)
-    {
-        Input input;
-        input.kind = Kind::kResize;
-        input.area = BRect(0.0f, 0.0f, right, bottom);
+        Input input(Kind::kResize);
+        input.area = {0.0f, 0.0f, right, bottom};
         input.tag = tag;
         return input;
     }
-    static Input Expose(BRect area)
+    static Input Expose(Area area)
     {
-        Input input;
-        input.kind = Kind::kExpose;
+        Input input(Kind::kExpose);
         input.area = area;
         return input;
     }
     // The close box, or whatever the desktop has in its place.
-    static Input Close() { return {}; }
+    static Input Close() { return Input(Kind::kClose); }
 
 private:
-    static Input Mouse(Kind kind, BPoint where, int32 buttons)
+    explicit Input(Kind what) : kind(what) {}
+    static Input Mouse(Kind kind, Point where, Button button)
     {
-        Input input;
-        input.kind = kind;
+        Input input(kind);
         input.where = where;
-        input.buttons = buttons;
+        input.button = button;
         return input;
     }
 };
 
+// What became of an input or a post.
+enum class Sent : uint8_t {
+    kTaken,
+    kFull,  // the queue had no room, and the call was not to wait for it
+    kGone,  // the window has gone
+};
+
 // One window as a display sees it.  Copies refer to the same window and
-// stay valid after the window has gone: from then on posts are refused and
-// reads find nothing.  Any thread may call any member.
+// stay valid after the window has gone: from then on input is refused and
+// reads find nothing.  Every member may be called from any thread but
+// WakeWhenChanged(), which belongs to Display::Attach().
 class DisplayedWindow {
 public:
     using Clock = std::chrono::steady_clock;
@@ -103,38 +122,21 @@ public:
     bool Resizable() const;
     // The content area on the screen, and the canvas's size in pixels, as
     // they are now.
-    BRect Frame() const;
-    void CanvasSize(int32* width, int32* height) const;
+    Area Frame() const;
+    void CanvasSize(int32_t* width, int32_t* height) const;
 
     // Input, handled by the window between two of its messages, never
     // refused while the window lives.  While the window's queue of input is
-    // full, `wait` waits for room; otherwise the call returns
-    // B_WOULD_BLOCK.  A move replaces the move sent just before it if
-    // nothing came between them.  B_BAD_PORT_ID once the window has gone.
-    status_t Send(const Input& input, bool wait) const;
-    status_t Press(BPoint where, int32 buttons, int32 clicks, bool wait = true) const
-    {
-        return Send(Input::Press(where, buttons, clicks), wait);
-    }
-    status_t Release(BPoint where, int32 buttons, bool wait = true) const
-    {
-        return Send(Input::Release(where, buttons), wait);
-    }
-    status_t Move(BPoint where, int32 buttons, bool wait = true) const
-    {
-        return Send(Input::Move(where, buttons), wait);
-    }
-    status_t Resize(float right, float bottom, int32 tag = 0, bool wait = true) const
-    {
-        return Send(Input::Resize(right, bottom, tag), wait);
-    }
-    status_t Expose(BRect area, bool wait = true) const { return Send(Input::Expose(area), wait); }
-    status_t Close(bool wait = true) const { return Send(Input::Close(), wait); }
-    // A message with only a code, as another program would post it: refused
-    // with B_WOULD_BLOCK while the queue is full of the program's messages.
-    status_t PostForeign(uint32 code) const;
+    // full, `wait` waits for room; otherwise the call returns kFull.
+    Sent Send(const Input& input, bool wait) const;
+    // A message with only a code, as another program would post it: kFull
+    // while the queue is full of the program's messages.
+    Sent PostForeign(uint32_t code) const;
 
-    // The pace of the window's own messages (Port::SetRate, Port::Step).
+    // The pace of the window's own messages: at most `per_second` of them a
+    // second from now on (0: no limit); or held, and `count` more let
+    // through, which WaitStepped() waits for until the deadline (false when
+    // it passes first).  A rate ends a hold.
     void SetRate(double per_second) const;
     double Rate() const;
     void Step(uint64_t count) const;
@@ -143,35 +145,34 @@ public:
     // gone; false when the deadline passes first.
     bool WaitIdle(Clock::time_point deadline) const;
 
-    // Whether the canvas changed since it was last read: a look without the
-    // window's lock, so that a window that draws nothing is never held up.
+    // Whether the canvas changed since it was last shown: a look without
+    // the window's lock, so that a window that draws nothing is never held
+    // up.
     bool Changed() const;
+    // How ReadCanvas() treats the change:
+    enum class Read : uint8_t {
+        kShow,           // read; the canvas counts as shown as it is now
+        kShowIfChanged,  // read only if it changed since it was last shown; then as kShow
+        kMore,           // a further slice of the reading a kShow began: read, and a
+                         // change made meanwhile is still to be shown next time
+    };
     // Calls `read` with the window locked and its canvas (0xAARRGGBB, row
-    // after row), when `only_if_changed` only if it changed since it was
-    // last read; true when `read` was called, false when it was not or the
-    // window has gone.  A display that copies a large canvas may read it a
-    // slice of rows at a time, so that the window goes on drawing between
-    // slices, and then says where each slice starts: only a read from the
-    // first row counts as reading the canvas, so that a change made while
-    // the slices go on is shown the next time.
-    bool ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
-                    bool only_if_changed = false, int32 first_row = 0) const;
+    // after row), as `how` says; true when `read` was called, false when it
+    // was not or the window has gone.  A display that copies a large canvas
+    // reads it a slice of rows at a time, so that the window goes on drawing
+    // between slices: kShow (or kShowIfChanged) for the first, kMore for the
+    // rest.
+    using Reader = std::function<void(const uint32_t* pixels, int32_t width, int32_t height)>;
+    bool ReadCanvas(const Reader& read, Read how) const;
     // Has `wake` called whenever the canvas changes for the first time
-    // since the last copy or read of it, busy window or not, so that a
-    // display that sleeps until something changes misses no drawing.
-    // Called once, from Attach(); `wake` runs in the window's thread with
-    // the window locked and must not wait.
+    // since it was last shown, busy window or not, so that a display that
+    // sleeps until something changes misses no drawing.  Called once, from
+    // Attach(), before the window's thread starts; `wake` runs in the
+    // window's thread with the window locked and must not wait.
     void WakeWhenChanged(std::function<void()> wake) const;
 
-    // Records every drawing call from now on, in a new segment; false when
-    // the window has gone.
-    bool Record() const;
-    // The record's digest lines; false when the window has gone, and
-    // `recorded` false when nothing is recorded.
-    bool Digest(std::string* text, bool* recorded) const;
-    // The window's title, frame, flags and views, as `info` prints them;
-    // false when the window has gone.
-    bool Describe(std::string* text) const;
+    // The kit's own: opaque to a display.
+    const std::shared_ptr<WindowShared>& Shared() const { return shared_; }
 
 private:
     std::shared_ptr<WindowShared> shared_;
@@ -195,7 +196,7 @@ public:
     // few words, and the window goes on as it was.  Called in the window's
     // thread with the window locked: the display must not wait for the
     // window here.  By default one line on stderr.
-    virtual void Refused(const DisplayedWindow& window, int32 tag, const std::string& what);
+    virtual void Refused(const DisplayedWindow& window, int32_t tag, const std::string& what);
 };
 
 // A backend: its name in CURVES_DISPLAY, and how to open it.  `open`
@@ -207,114 +208,5 @@ struct DisplayBackend {
 
 // Every backend, the default first.  Defined with the backends.
 std::span<const DisplayBackend> DisplayBackends();
-
-// `text` as a message of the kit shows it: every byte that is not printable
-// ASCII written as \xNN, so that the message stays one line and no byte of
-// a script or the environment reaches the terminal as it is.
-inline std::string Printable(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f)
-            out += c;
-        else
-            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    }
-    return out;
-}
-
-// How a number the kit reads from text must look (CURVES_RATE and
-// CURVES_SCALE in the environment, the script's `rate`): every such number
-// is read by one rule, ReadNumber().
-struct NumberRule {
-    const char* what;  // for the message: "a whole number from 1 to 8"
-    bool whole;        // digits only; otherwise digits, a point and digits, an exponent
-    double lowest;
-    double highest;
-};
-
-// The number `text` writes by `rule`, or nullopt when it breaks it.  The
-// whole text must be decimal digits, with one point inside them and an
-// exponent after them where `rule` allows fractions ("2.5e-3"), from
-// `rule.lowest` to `rule.highest`: no sign, no blank before or after, no
-// hexadecimal.  A number too large for a double breaks it, and so does one
-// too small to be told from 0 (which would mean something else, such as no
-// limit); one that only loses precision on the way to the smallest doubles
-// does not.  No sign or blank gets past the look at the characters, so
-// strtod and strtoll only ever see plain decimals with the "C" locale's
-// point, which the kit never changes.  Any thread may call it.
-inline std::optional<double> ReadNumber(std::string_view text, const NumberRule& rule)
-{
-    const auto digits = [&](size_t* at) {
-        const size_t from = *at;
-        while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9')
-            ++*at;
-        return *at > from;
-    };
-    size_t at = 0;
-    bool decimal = digits(&at);
-    if (decimal && !rule.whole && at < text.size() && text[at] == '.') {
-        ++at;
-        decimal = digits(&at);
-    }
-    if (decimal && !rule.whole && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        decimal = digits(&at);
-    }
-    if (!decimal || at != text.size())
-        return std::nullopt;
-    const std::string plain(text);
-    errno = 0;
-    const double number = rule.whole ? double(std::strtoll(plain.c_str(), nullptr, 10))
-                                     : std::strtod(plain.c_str(), nullptr);
-    if (errno == ERANGE && (rule.whole || !std::isfinite(number) || number == 0))
-        return std::nullopt;
-    if (!(number >= rule.lowest && number <= rule.highest))
-        return std::nullopt;
-    return number;
-}
-
-namespace detail {
-// Whether `text` ends with the decimal digits of `n`.
-constexpr bool EndsWithWhole(std::string_view text, uint64_t n)
-{
-    do {
-        if (text.empty() || text.back() != char('0' + n % 10))
-            return false;
-        text.remove_suffix(1);
-        n /= 10;
-    } while (n > 0);
-    return text.empty() || text.back() < '0' || text.back() > '9';
-}
-}  // namespace detail
-
-// Every rate of messages a second, wherever it comes from (CURVES_RATE, the
-// script's `rate`, the page, the keys of the window): 0 for no limit, and up
-// to the most the pace allows (cmake/Facts.cmake).  A rate too small to let
-// a message through in a lifetime is a rate like any other, which lets none
-// through.
-inline constexpr NumberRule kRateRule{"a number of messages a second from 0 to 1073741824", false, 0.0,
-                                      curves::facts::kMostRate};
-static_assert(detail::EndsWithWhole(kRateRule.what, uint64_t(curves::facts::kMostRate)),
-              "the rate's rule names the most a rate may be");
-
-// The number in the environment variable `name` by `rule`: nullopt when it
-// is unset or empty.  A value that breaks the rule is
-// false, with "NAME must be WHAT, not "VALUE"" in `error` (one line: bytes
-// that are not printable ASCII as \xNN).  Any thread may call it.
-bool ReadEnvironmentNumber(const char* name, const NumberRule& rule, std::optional<double>* value, std::string* error);
-
-// Asks the application to quit, as another program's quit request would.
-// Any thread may call it.
-void AskApplicationToQuit();
-
-// Makes the application quit, without asking it; the process then exits
-// with `status` once every thread of the kit has been joined.  Any thread
-// may call it.
-void RequestExit(int status);
 
 }  // namespace kit

@@ -1,4 +1,7 @@
-// Message codes the kit itself sends and understands.
+// Message codes the kit itself sends and understands.  A window handles the
+// mouse, resizes and updates itself, as the display reported them: the
+// fields below are written for a program that looks at them, and a
+// program's own message with one of those codes does nothing.
 #pragma once
 
 #include "SupportDefs.h"

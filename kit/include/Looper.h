@@ -18,6 +18,7 @@
 class BMessage;
 
 namespace kit {
+struct InputEvent;
 struct LooperShared;
 class Port;
 }  // namespace kit
@@ -61,8 +62,6 @@ protected:
 
     // Runs the loop on the calling thread until the looper quits.
     void Loop();
-    // Whether Quit() has ended the loop.
-    bool Quitting() const { return quitting_; }
 
     // What the looper's thread shares with other threads.
     kit::LooperShared& Shared() const { return *shared_; }
@@ -71,6 +70,9 @@ protected:
 private:
     void EndLoop();
     [[gnu::noinline]] bool NextMessage(BMessage& message);
+    // What a display reported, with the message of its code that the
+    // looper dispatches for it.
+    virtual void DispatchInput(const kit::InputEvent& event, BMessage* message);
 
     std::shared_ptr<kit::LooperShared> shared_;
     kit::Port* port_;  // in *shared_, for the posts of every step

@@ -17,8 +17,10 @@
 class BView;
 
 namespace kit {
+struct Input;
+struct InputEvent;
 struct WindowShared;
-}
+}  // namespace kit
 
 class CURVES_API BWindow : public BLooper {
 public:
@@ -57,8 +59,10 @@ private:
     // Input, resizes, updates and quit requests: kept out of the way of the
     // program's messages.
     [[gnu::noinline]] void DispatchOwnMessage(BMessage* message, BHandler* target);
+    void DispatchInput(const kit::InputEvent& event, BMessage* message) override;
     BView* ViewAt(BPoint where) const;
-    void MouseEvent(BMessage* message);
+    void MouseEvent(const kit::Input& input);
+    void Resize(const kit::Input& input);
     void Resize(float width, float height);
     void Update(BRect rect);
 
@@ -69,4 +73,5 @@ private:
     uint32 workspace_;
     bool shown_ = false;
     std::vector<BView*> views_;
+    const kit::Input* input_ = nullptr;  // the input being dispatched, as the display reported it
 };

@@ -1,6 +1,10 @@
+// The kit's side of the display contract (kit/contract): what a display's
+// calls do to a window.
 #include <DisplayContract.h>
+#include <HeadlessWindow.h>
+#include <ProcessUtilities.h>
 
-#include "InputMessage.h"
+#include "InputEvent.h"
 #include "Kit.h"
 #include "ThreadShared.h"
 
@@ -8,9 +12,57 @@
 #include <InterfaceDefs.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace kit {
+
+namespace {
+
+Sent SentOf(status_t status)
+{
+    switch (status) {
+    case B_OK:
+        return Sent::kTaken;
+    case B_WOULD_BLOCK:
+        return Sent::kFull;
+    default:
+        return Sent::kGone;
+    }
+}
+
+// The code of the message a window dispatches for the input.
+uint32 CodeOf(Input::Kind kind)
+{
+    switch (kind) {
+    case Input::Kind::kPress:
+        return B_MOUSE_DOWN;
+    case Input::Kind::kRelease:
+        return B_MOUSE_UP;
+    case Input::Kind::kMove:
+        return B_MOUSE_MOVED;
+    case Input::Kind::kResize:
+        return B_WINDOW_RESIZED;
+    case Input::Kind::kExpose:
+        return B_WINDOW_UPDATE;
+    case Input::Kind::kClose:
+        break;
+    }
+    return B_QUIT_REQUESTED;
+}
+
+// The window's state, with its lock held, or false when it has gone.
+template <class Use>
+bool WithWindow(const DisplayedWindow& window, Use use)
+{
+    WindowShared& shared = *window.Shared();
+    shared.lock.Lock();
+    const bool there = shared.window != nullptr;
+    if (there)
+        use(shared);
+    shared.lock.Unlock();
+    return there;
+}
+
+}  // namespace
 
 DisplayedWindow::DisplayedWindow(std::shared_ptr<WindowShared> shared) : shared_(std::move(shared)) {}
 
@@ -23,15 +75,15 @@ bool DisplayedWindow::Resizable() const
     return !(shared_->flags & B_NOT_RESIZABLE);
 }
 
-BRect DisplayedWindow::Frame() const
+Area DisplayedWindow::Frame() const
 {
     shared_->lock.Lock();
     const BRect frame = shared_->frame;
     shared_->lock.Unlock();
-    return frame;
+    return {frame.left, frame.top, frame.right, frame.bottom};
 }
 
-void DisplayedWindow::CanvasSize(int32* width, int32* height) const
+void DisplayedWindow::CanvasSize(int32_t* width, int32_t* height) const
 {
     shared_->lock.Lock();
     *width = shared_->canvas.Width();
@@ -39,46 +91,13 @@ void DisplayedWindow::CanvasSize(int32* width, int32* height) const
     shared_->lock.Unlock();
 }
 
-BMessage input::MessageOf(const Input& input)
+Sent DisplayedWindow::Send(const Input& input, bool wait) const
 {
-    switch (input.kind) {
-    case Input::Kind::kPress:
-    case Input::Kind::kRelease:
-    case Input::Kind::kMove: {
-        BMessage message(input.kind == Input::Kind::kPress     ? B_MOUSE_DOWN
-                         : input.kind == Input::Kind::kRelease ? B_MOUSE_UP
-                                                               : B_MOUSE_MOVED);
-        message.AddPoint(kWhere, input.where);
-        message.AddInt32(kButtons, input.buttons);
-        if (input.kind == Input::Kind::kPress)
-            message.AddInt32(kClicks, input.clicks);
-        return message;
-    }
-    case Input::Kind::kResize: {
-        BMessage message(B_WINDOW_RESIZED);
-        message.AddFloat(kWidth, input.area.right);
-        message.AddFloat(kHeight, input.area.bottom);
-        message.AddInt32(kTag, input.tag);
-        return message;
-    }
-    case Input::Kind::kExpose: {
-        BMessage message(B_WINDOW_UPDATE);
-        message.AddRect(kUpdateRect, input.area);
-        return message;
-    }
-    case Input::Kind::kClose:
-        break;
-    }
-    return BMessage(B_QUIT_REQUESTED);
+    const InputEvent event{CodeOf(input.kind), input, InputEvent::Clock::now()};
+    return SentOf(shared_->port.PostInput(event, wait ? Port::InputMode::kWait : Port::InputMode::kTry));
 }
 
-status_t DisplayedWindow::Send(const Input& input, bool wait) const
-{
-    return shared_->port.PostInput(input::MessageOf(input), wait ? Port::Input::kWait : Port::Input::kTry,
-                                   input.kind == Input::Kind::kMove);
-}
-
-status_t DisplayedWindow::PostForeign(uint32 code) const { return shared_->port.Post(code, Sender::kProgram); }
+Sent DisplayedWindow::PostForeign(uint32_t code) const { return SentOf(shared_->port.Post(code, Sender::kProgram)); }
 
 void DisplayedWindow::SetRate(double per_second) const { shared_->port.SetRate(per_second); }
 
@@ -92,64 +111,54 @@ bool DisplayedWindow::WaitIdle(Clock::time_point deadline) const { return shared
 
 bool DisplayedWindow::Changed() const { return shared_->changed.load(std::memory_order_seq_cst); }
 
-bool DisplayedWindow::ReadCanvas(const std::function<void(const uint32_t* pixels, int32 width, int32 height)>& read,
-                                 bool only_if_changed, int32 first_row) const
+bool DisplayedWindow::ReadCanvas(const Reader& read, Read how) const
 {
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
     bool read_it = false;
-    if (shared.window != nullptr) {
-        const bool changed = first_row == 0 ? shared.changed.exchange(false, std::memory_order_relaxed)
-                                            : shared.changed.load(std::memory_order_relaxed);
-        read_it = changed || !only_if_changed;
+    WithWindow(*this, [&](WindowShared& shared) {
+        const bool changed = how == Read::kMore ? shared.changed.load(std::memory_order_relaxed)
+                                                : shared.changed.exchange(false, std::memory_order_relaxed);
+        read_it = changed || how != Read::kShowIfChanged;
         if (read_it)
             read(shared.canvas.Pixels(), shared.canvas.Width(), shared.canvas.Height());
-    }
-    shared.lock.Unlock();
+    });
     return read_it;
 }
 
-void DisplayedWindow::WakeWhenChanged(std::function<void()> wake) const { shared_->wake_display = std::move(wake); }
-
-bool DisplayedWindow::Record() const
+// Under the window's lock, which its thread holds whenever it draws, so
+// that the thread sees the whole function or none of it.
+void DisplayedWindow::WakeWhenChanged(std::function<void()> wake) const
 {
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
-    const bool there = shared.window != nullptr;
-    if (there) {
+    shared_->lock.Lock();
+    shared_->wake_display = std::move(wake);
+    shared_->lock.Unlock();
+}
+
+bool Record(const DisplayedWindow& window)
+{
+    return WithWindow(window, [](WindowShared& shared) {
         if (shared.recorder)
             shared.recorder->Begin("start");
         else
             shared.recorder = std::make_unique<Recorder>();
-    }
-    shared.lock.Unlock();
-    return there;
+    });
 }
 
-bool DisplayedWindow::Digest(std::string* text, bool* recorded) const
+bool Digest(const DisplayedWindow& window, std::string* text, bool* recorded)
 {
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
-    const bool there = shared.window != nullptr;
-    *recorded = there && shared.recorder != nullptr;
-    if (*recorded)
-        *text = shared.recorder->Digest();
-    shared.lock.Unlock();
-    return there;
+    *recorded = false;
+    return WithWindow(window, [&](WindowShared& shared) {
+        *recorded = shared.recorder != nullptr;
+        if (*recorded)
+            *text = shared.recorder->Digest();
+    });
 }
 
-bool DisplayedWindow::Describe(std::string* text) const
+bool Describe(const DisplayedWindow& window, std::string* text)
 {
-    WindowShared& shared = *shared_;
-    shared.lock.Lock();
-    const bool there = shared.window != nullptr;
-    if (there)
-        *text = DescribeWindow(*shared.window);
-    shared.lock.Unlock();
-    return there;
+    return WithWindow(window, [&](WindowShared& shared) { *text = DescribeWindow(*shared.window); });
 }
 
-void Display::Refused(const DisplayedWindow& window, int32, const std::string& what)
+void Display::Refused(const DisplayedWindow& window, int32_t, const std::string& what)
 {
     std::fprintf(stderr, "curves: the window \"%s\": %s\n", Printable(window.Title()).c_str(), Printable(what).c_str());
     std::fflush(stderr);

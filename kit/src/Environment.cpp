@@ -1,6 +1,6 @@
 // The numbers the environment gives the kit and its displays, read by one
-// rule (ReadNumber(), DisplayContract.h).
-#include <DisplayContract.h>
+// rule (ReadNumber(), ProcessUtilities.h).
+#include <ProcessUtilities.h>
 
 #include <cstdlib>
 

@@ -1,11 +1,13 @@
 // Posts from other threads to a looper, waiting for the looper to take them
 // into its own queue: under the port's mutex.
 //
-// The invariant: the posts are in the order they came; a post's fields are
-// those of `fields` it names, each named by one post; and each change of
-// pace has its pace entry among the posts, in the same order.
+// The invariant: the posts are in the order they came; a post's fields, or
+// an input post's event, are those of `fields` or `inputs` it names, each
+// named by one post; and each change of pace has its pace entry among the
+// posts, in the same order.
 #pragma once
 
+#include "InputEvent.h"
 #include "Pace.h"
 #include "QueueEntry.h"
 
@@ -19,12 +21,13 @@ namespace kit {
 struct Inbox {
     struct Post {
         uint32 what;
-        uint32 data;  // 1 + index into `fields`, or 0 for none
+        uint32 data;  // 1 + index into `fields` (`inputs` for input), or 0 for none
         QueueEntry::Kind kind;
     };
 
     std::vector<Post> posts;
     std::vector<BMessage> fields;
+    std::vector<InputEvent> inputs;
     std::vector<Pace::Change> paces;
 
     void Add(uint32 what, const BMessage* message, QueueEntry::Kind kind)
@@ -61,21 +64,22 @@ struct Inbox {
         posts.push_back({0, 0, QueueEntry::Kind::kPace});
     }
 
-    // Pointer moves that follow each other with nothing between them are
-    // merged into the last: when the last post is a move with the same code,
-    // the message takes its place.  The last post not yet taken in is the
-    // last one posted, since nothing came after it from any thread.
-    bool MergeMove(const BMessage& message)
+    void AddInput(const InputEvent& event, bool merging)
     {
-        if (posts.empty() || posts.back().kind != QueueEntry::Kind::kMergingInput || posts.back().what != message.what)
+        inputs.push_back(event);
+        posts.push_back({event.what, static_cast<uint32>(inputs.size()),
+                         merging ? QueueEntry::Kind::kMergingInput : QueueEntry::Kind::kInput});
+    }
+
+    // Pointer moves that follow each other with nothing between them are
+    // merged into the last: when the last post is a move, `event` takes its
+    // place.  The last post not yet taken in is the last one posted, since
+    // nothing came after it from any thread.
+    bool MergeMove(const InputEvent& event)
+    {
+        if (posts.empty() || posts.back().kind != QueueEntry::Kind::kMergingInput)
             return false;
-        Post& last = posts.back();
-        if (last.data != 0) {
-            fields[last.data - 1] = message;
-        } else if (!message.IsEmpty()) {
-            fields.push_back(message);
-            last.data = static_cast<uint32>(fields.size());
-        }
+        inputs[posts.back().data - 1] = event;
         return true;
     }
 
@@ -85,6 +89,7 @@ struct Inbox {
     {
         posts.clear();
         fields.clear();
+        inputs.clear();
         paces.clear();
     }
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include "ThreadShared.h"
 

@@ -96,6 +96,9 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
     }
 }
 
+// Only a window gets input.
+void BLooper::DispatchInput(const kit::InputEvent&, BMessage*) {}
+
 // The looper's thread: the loop ends after the current message.
 void BLooper::EndLoop()
 {
@@ -132,7 +135,7 @@ void BLooper::Loop()
 
 // The next message, the long way: first what the looper itself has to do
 // between two messages, then the port's next message, or a sleep until
-// there is one.  False once the loop ends.
+// there is one.  False once the loop ends.  Input is dispatched on the way.
 bool BLooper::NextMessage(BMessage& message)
 {
     kit::LooperShared& shared = *shared_;
@@ -140,13 +143,25 @@ bool BLooper::NextMessage(BMessage& message)
     kit::Attention& attention = port.AttentionWord();
     kit::Port::Clock::time_point wake;
     for (;;) {
-        if (attention.Any()) {
+        const bool called = attention.Any();
+        if (called) {
             if (quitting_)
                 return false;
             shared.lock.LetWaitersIn();
         }
-        if (port.Next(message, &wake))
+        switch (port.Next(message, &wake, called)) {
+        case kit::Port::Taken::kMessage:
             return true;
+        case kit::Port::Taken::kInput: {
+            // A display's input is handled here and now, while the port
+            // still holds what the display reported.
+            const kit::InputEvent input = port.TakenInput();
+            DispatchInput(input, &message);
+            continue;
+        }
+        case kit::Port::Taken::kNothing:
+            break;
+        }
         const int depth = shared.lock.ReleaseAll();
         port.Wait(wake);
         shared.lock.Reacquire(depth);

@@ -19,13 +19,24 @@ void Port::Check() const
     pace_.Check(attention_.Paced());
 }
 
-void Port::Take(QueueEntry entry, BMessage& out)
+Port::Taken Port::Take(QueueEntry entry, BMessage& out)
 {
     if (entry.IsSystem())
         CountSystem(-1);
-    if (entry.IsInput())
+    if (entry.IsInput()) {
         input_.Took(mutex_);
-    fields_.Take(entry, out);
+        taken_input_ = inputs_.Take(entry.slot);
+        out.what = entry.what;
+        out.MakeEmpty();
+        return Taken::kInput;
+    }
+    if (entry.slot == 0) {
+        out.what = entry.what;
+        out.MakeEmpty();
+    } else {
+        out = fields_.Take(entry.slot);
+    }
+    return Taken::kMessage;
 }
 
 status_t Port::PostLocalAfterTakingIn(uint32 what, Sender sender)
@@ -53,7 +64,7 @@ status_t Port::PostLocal(const BMessage& message, Sender sender)
     const Kind kind = sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram;
     if (kind == Kind::kSystem)
         CountSystem(+1);
-    self_.Push({message.what, fields_.Store(message), kind});
+    self_.Push({message.what, message.IsEmpty() ? 0 : fields_.Store(message), kind});
     Check();
     return B_OK;
 }
@@ -69,6 +80,7 @@ void Port::Drain()
         // it happened to land in.
         inbox_.posts.reserve(taken_.posts.capacity());
         inbox_.fields.reserve(taken_.fields.capacity());
+        inbox_.inputs.reserve(taken_.inputs.capacity());
         pace_.Queue(taken_.paces);
         // The moved messages are counted in the self-queue as they are
         // pushed.
@@ -78,12 +90,17 @@ void Port::Drain()
     for (const Inbox::Post& post : taken_.posts) {
         if (post.kind != Kind::kProgram)
             CountSystem(+1);
-        self_.Push({post.what, post.data == 0 ? 0 : fields_.Store(taken_.fields[post.data - 1]), post.kind});
+        uint32 slot = 0;
+        if (post.kind == Kind::kInput || post.kind == Kind::kMergingInput)
+            slot = inputs_.Store(taken_.inputs[post.data - 1]);
+        else if (post.data != 0)
+            slot = fields_.Store(taken_.fields[post.data - 1]);
+        self_.Push({post.what, slot, post.kind});
     }
     taken_.Clear();
 }
 
-bool Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
+Port::Taken Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
 {
     self_.Settle();
     for (;;) {
@@ -94,21 +111,17 @@ bool Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
             if (self_.Entries() > 0 && self_.Head().Plain() && pace_.TakeTurnAhead()) {
                 out.what = self_.Pop().what;
                 out.MakeEmpty();
-                return true;
+                return Taken::kMessage;
             }
-            switch (NextPaced(out, wake)) {
-            case Paced::kMessage:
-                return true;
-            case Paced::kNone:
-                return false;
-            case Paced::kUnpaced:
-                continue;
-            }
+            const Paced paced = NextPaced(out, wake);
+            if (!paced.unpaced)
+                return paced.taken;
+            continue;
         }
         Check();
         if (self_.Entries() == 0) {
             *wake = Clock::time_point::max();
-            return false;
+            return Taken::kNothing;
         }
         const QueueEntry entry = self_.Pop();
         if (entry.kind == Kind::kPace) {
@@ -116,8 +129,7 @@ bool Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
             ApplyPace();
             continue;
         }
-        Take(entry, out);
-        return true;
+        return Take(entry, out);
     }
 }
 
@@ -147,28 +159,25 @@ Port::Paced Port::NextPaced(BMessage& out, Clock::time_point* wake)
             CountSystem(-1);
             ApplyPace();
             if (!attention_.Paced())
-                return Paced::kUnpaced;
+                return {Taken::kNothing, true};
             continue;
         }
-        if (entry.IsSystem()) {
-            Take(entry, out);
-            return Paced::kMessage;
-        }
+        if (entry.IsSystem())
+            return {Take(entry, out)};
         pace_.Hold(entry);
     }
     UpdateRoom();
     if (pace_.Held() == 0) {
         *wake = Clock::time_point::max();
         UpdatePaced();
-        return Paced::kNone;
+        return {Taken::kNothing};
     }
     if (!pace_.Due(wake))
-        return Paced::kNone;
+        return {Taken::kNothing};
     const QueueEntry entry = pace_.Release();
     UpdateRoom();
     UpdatePaced();
-    Take(entry, out);
-    return Paced::kMessage;
+    return {Take(entry, out)};
 }
 
 void Port::Wait(Clock::time_point deadline)
@@ -222,26 +231,27 @@ status_t Port::Post(const BMessage& message, Sender sender)
     return PostRemote(message.what, &message, sender == Sender::kSystem ? Kind::kSystem : Kind::kProgram);
 }
 
-status_t Port::PostInput(const BMessage& message, Input mode, bool merges)
+status_t Port::PostInput(const InputEvent& event, InputMode mode)
 {
+    const bool merges = event.input.kind == Input::Kind::kMove;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_)
             return B_BAD_PORT_ID;
-        if (merges && inbox_.MergeMove(message))
+        if (merges && inbox_.MergeMove(event))
             return B_OK;
         if (input_.HasRoom())
             break;
-        if (mode == Input::kTry)
+        if (mode == InputMode::kTry)
             return B_WOULD_BLOCK;
         input_.WaitForRoom(lock, closed_);
     }
+    // Admitted, the post is taken: the port is open, and input is never
+    // refused for the capacity.
     input_.Admit();
-    lock.unlock();
-    const status_t status = PostRemote(message.what, &message, merges ? Kind::kMergingInput : Kind::kInput);
-    if (status != B_OK)
-        input_.Refund();
-    return status;
+    inbox_.AddInput(event, merges);
+    Announce();
+    return B_OK;
 }
 
 void Port::SetRate(double per_second)

@@ -3,7 +3,8 @@
 //   SelfQueue   the looper's own ring and the place in front of it
 //   Inbox       posts of other threads, under the port's mutex, until the
 //               looper takes them into its ring
-//   FieldPool   the fields of queued messages, in reused slots
+//   SlotPool    the fields of queued messages and the displays' input, in
+//               reused slots
 //   Capacity    how many program messages may wait
 //   Pace        the rate and steps of program messages, and those held
 //   InputBound  how much input may wait
@@ -25,13 +26,14 @@
 #include "Attention.h"
 #include "Capacity.h"
 #include "Check.h"
-#include "FieldPool.h"
 #include "Idle.h"
 #include "Inbox.h"
 #include "InputBound.h"
+#include "InputEvent.h"
 #include "Pace.h"
 #include "QueueEntry.h"
 #include "SelfQueue.h"
+#include "SlotPool.h"
 
 #include <Message.h>
 #include <SupportDefs.h>
@@ -40,6 +42,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace kit {
 
@@ -48,7 +51,7 @@ enum class Sender { kProgram, kSystem };
 class Port {
 public:
     using Clock = std::chrono::steady_clock;
-    using Input = InputBound::Mode;
+    using InputMode = InputBound::Mode;
 
     // Input messages a window's queue holds before a display has to wait.
     static constexpr uint32 kInputCapacity = InputBound::kCapacity;
@@ -74,28 +77,40 @@ public:
     }
     status_t PostLocal(const BMessage& message, Sender sender);
 
-    // The next message to handle, keeping the pace: true with the message
-    // in `out`, or false when there is none yet, and then `wake` is when to
-    // look again (max() for when another thread posts).
-    bool Next(BMessage& out, Clock::time_point* wake)
+    // The next message to handle, keeping the pace: kMessage with the
+    // message in `out`; kInput with a message of the input's code and no
+    // fields in `out` and what the display reported in TakenInput(); or
+    // kNothing when there is none yet, and then `wake` is when to look
+    // again (max() for when another thread posts).  `attention` is the
+    // caller's reading of the attention word, which the loop has made
+    // already.
+    enum class Taken : uint8_t { kNothing, kMessage, kInput };
+    Taken Next(BMessage& out, Clock::time_point* wake, bool attention)
     {
-        if (attention_.Any())
+        if (attention)
             return NextAfterTakingIn(out, wake);
         switch (self_.TakePlain(out)) {
         case SelfQueue::Head::kTaken:
-            return true;
+            return Taken::kMessage;
         case SelfQueue::Head::kEmpty:
             *wake = Clock::time_point::max();
-            return false;
+            return Taken::kNothing;
         case SelfQueue::Head::kNotPlain:
             break;
         }
         return NextAfterTakingIn(out, wake);
     }
-    bool Next(BMessage& out)
+    Taken Next(BMessage& out, Clock::time_point* wake) { return Next(out, wake, attention_.Any()); }
+    Taken Next(BMessage& out)
     {
         Clock::time_point wake;
         return Next(out, &wake);
+    }
+    // The input that Next() took last, until it takes another.
+    const InputEvent& TakenInput() const
+    {
+        KIT_CHECK(taken_input_.has_value());
+        return *taken_input_;
     }
     // Next()'s first step, for a loop that has just found its attention
     // word clear: the front place's message, if it holds one.
@@ -111,10 +126,10 @@ public:
     status_t Post(const BMessage& message, Sender sender);
     // Input from a display: a system message, taken only while fewer than
     // kInputCapacity input messages wait.  When the queue is full, kWait
-    // sleeps until there is room; kTry returns B_WOULD_BLOCK.  A message
-    // that `merges` replaces the last one posted if that one merges too and
-    // nothing came between them.  B_BAD_PORT_ID once closed.
-    status_t PostInput(const BMessage& message, Input mode, bool merges = false);
+    // sleeps until there is room; kTry returns B_WOULD_BLOCK.  A move
+    // replaces the move posted last if nothing came between them.
+    // B_BAD_PORT_ID once closed.
+    status_t PostInput(const InputEvent& event, InputMode mode);
     // Lets the looper take at most `per_second` program messages a second
     // from now on, the first of them one interval after the change; 0
     // lifts the limit, and so does anything that is not a number of 0 or
@@ -157,16 +172,20 @@ private:
     [[gnu::noinline]] status_t PostLocalAfterTakingIn(uint32 what, Sender sender);
     // Everything but a plain message from the front or the head of the
     // ring: settles, takes in the inbox, keeps the pace.
-    bool NextAfterTakingIn(BMessage& out, Clock::time_point* wake);
+    Taken NextAfterTakingIn(BMessage& out, Clock::time_point* wake);
     // The message of an entry that has left the ring, whatever its kind
     // but a pace entry.
-    void Take(QueueEntry entry, BMessage& out);
+    Taken Take(QueueEntry entry, BMessage& out);
     status_t PostRemote(uint32 what, const BMessage* message, Kind kind);
     void PostPace(const Pace::Change& change);
     void Announce();
 
     // Pacing, in the looper's thread.
-    enum class Paced { kMessage, kNone, kUnpaced };
+    // A message taken (as Next() says), none due yet, or the pace ended.
+    struct Paced {
+        Taken taken;
+        bool unpaced = false;
+    };
     Paced NextPaced(BMessage& out, Clock::time_point* wake);
     void ApplyPace();
     void UpdatePaced();
@@ -179,7 +198,9 @@ private:
     // self-queue's count, the capacity's counts and the number held.
     SelfQueue self_;
     Capacity capacity_;
-    FieldPool fields_;
+    SlotPool<BMessage> fields_;
+    SlotPool<InputEvent> inputs_;
+    std::optional<InputEvent> taken_input_;
     Pace pace_;
     Inbox taken_;  // the inbox as last taken in; its buffers take turns with inbox_'s
 

@@ -9,6 +9,7 @@
 
 #include "Canvas.h"
 #include "LooperLock.h"
+#include "Pointer.h"
 #include "Port.h"
 #include "Recorder.h"
 
@@ -59,6 +60,7 @@ struct WindowShared : LooperShared {
     std::unique_ptr<Recorder> recorder;  // null while nothing is recorded
     BWindow* window = nullptr;           // null once the window is gone; the kit's own, never a display's
     BRect frame;                         // the content area on the screen
+    Pointer pointer;                     // the window's thread only
 
     // Fixed from the start.
     const std::string title;
@@ -67,7 +69,7 @@ struct WindowShared : LooperShared {
     // Set by every drawing call; cleared by the display when it reads the
     // canvas.
     std::atomic<bool> changed{true};
-    // The display's, set before the window's thread starts.
+    // The display's, set under `lock` before the window's thread starts.
     std::function<void()> wake_display;
 
     // The window's thread, with the window locked, after a drawing call.

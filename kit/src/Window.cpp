@@ -1,6 +1,6 @@
 #include <Window.h>
 
-#include "InputMessage.h"
+#include "InputEvent.h"
 #include "Kit.h"
 #include "ThreadShared.h"
 
@@ -30,6 +30,18 @@ std::string Edges(BRect r)
     std::snprintf(text, sizeof text, "%g %g %g %g", double(r.left), double(r.top), double(r.right), double(r.bottom));
     return text;
 }
+
+// The fields of the messages a window dispatches for input, as AppDefs.h
+// names them: written for a program that looks at them, never read back.
+constexpr char kWhere[] = "where";
+constexpr char kButtons[] = "buttons";
+constexpr char kClicks[] = "clicks";
+constexpr char kWidth[] = "width";
+constexpr char kHeight[] = "height";
+constexpr char kUpdateRect[] = "updateRect";
+
+BPoint PointOf(kit::Point p) { return BPoint(p.x, p.y); }
+BRect RectOf(kit::Area a) { return BRect(a.left, a.top, a.right, a.bottom); }
 
 // What a canvas's new pixels hold, before any view erases them: white.
 constexpr uint32_t kNewPixel = 0xffffffff;
@@ -105,45 +117,83 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
     DispatchOwnMessage(message, target);
 }
 
+// The message dispatched for a display's input carries what AppDefs.h
+// says, the buttons held and the count of clicks as the window keeps them;
+// the window itself handles the input as the display reported it.
+void BWindow::DispatchInput(const kit::InputEvent& event, BMessage* message)
+{
+    const kit::Input& input = event.input;
+    kit::Pointer& pointer = SharedWindow().pointer;
+    switch (input.kind) {
+    case kit::Input::Kind::kPress: {
+        const int32 clicks = pointer.Press(input.button, input.where, event.when);
+        message->AddPoint(kWhere, PointOf(input.where));
+        message->AddInt32(kButtons, pointer.Held());
+        message->AddInt32(kClicks, clicks);
+        break;
+    }
+    case kit::Input::Kind::kRelease:
+        pointer.Release(input.button);
+        [[fallthrough]];
+    case kit::Input::Kind::kMove:
+        message->AddPoint(kWhere, PointOf(input.where));
+        message->AddInt32(kButtons, pointer.Held());
+        break;
+    case kit::Input::Kind::kResize:
+        message->AddFloat(kWidth, input.area.right);
+        message->AddFloat(kHeight, input.area.bottom);
+        break;
+    case kit::Input::Kind::kExpose:
+        message->AddRect(kUpdateRect, RectOf(input.area));
+        break;
+    case kit::Input::Kind::kClose:
+        break;
+    }
+    input_ = &input;
+    DispatchMessage(message, this);
+    input_ = nullptr;
+}
+
+// Input comes as the display reported it (input_), never from a message's
+// fields: a program's own message with the code of an input does nothing.
 void BWindow::DispatchOwnMessage(BMessage* message, BHandler* target)
 {
     switch (message->what) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
     case B_MOUSE_MOVED:
-        MouseEvent(message);
+        if (input_ != nullptr)
+            MouseEvent(*input_);
         break;
-    case B_WINDOW_RESIZED: {
-        float width, height;
-        if (message->FindFloat(kit::input::kWidth, &width) != B_OK ||
-            message->FindFloat(kit::input::kHeight, &height) != B_OK)
-            break;
-        // A canvas that does not fit in memory leaves the window as it was.
-        try {
-            Resize(width, height);
-        } catch (const std::bad_alloc&) {
-            char what[96];
-            std::snprintf(what, sizeof what, "not enough memory for a canvas of %d x %d pixels",
-                          int(PixelsAlong(width)), int(PixelsAlong(height)));
-            int32 tag = 0;
-            message->FindInt32(kit::input::kTag, &tag);
-            kit::TheDisplay().Refused(
-                kit::DisplayedWindow(std::static_pointer_cast<kit::WindowShared>(SharedPointer())), tag, what);
-        }
+    case B_WINDOW_RESIZED:
+        if (input_ != nullptr)
+            Resize(*input_);
         break;
-    }
-    case B_WINDOW_UPDATE: {
-        BRect rect;
-        if (message->FindRect(kit::input::kUpdateRect, &rect) == B_OK)
-            Update(rect);
+    case B_WINDOW_UPDATE:
+        if (input_ != nullptr)
+            Update(RectOf(input_->area));
         break;
-    }
     case B_QUIT_REQUESTED:
     case kit::kForceQuit:
         BLooper::DispatchMessage(message, target);
         break;
     default:
         target->MessageReceived(message);
+    }
+}
+
+// A canvas that does not fit in memory leaves the window as it was, and
+// the display hears why.
+void BWindow::Resize(const kit::Input& input)
+{
+    try {
+        Resize(input.area.right, input.area.bottom);
+    } catch (const std::bad_alloc&) {
+        char what[96];
+        std::snprintf(what, sizeof what, "not enough memory for a canvas of %d x %d pixels",
+                      int(PixelsAlong(input.area.right)), int(PixelsAlong(input.area.bottom)));
+        kit::TheDisplay().Refused(kit::DisplayedWindow(std::static_pointer_cast<kit::WindowShared>(SharedPointer())),
+                                  input.tag, what);
     }
 }
 
@@ -186,26 +236,24 @@ BView* BWindow::ViewAt(BPoint where) const
     return views_.empty() ? nullptr : views_.front();
 }
 
-void BWindow::MouseEvent(BMessage* message)
+void BWindow::MouseEvent(const kit::Input& input)
 {
-    BPoint where;
-    if (message->FindPoint(kit::input::kWhere, &where) != B_OK)
-        return;
+    const BPoint where = PointOf(input.where);
     BView* view = ViewAt(where);
     if (view == nullptr)
         return;
     const BPoint local = where - view->Frame().LeftTop();
     kit::WindowShared& shared = SharedWindow();
-    switch (message->what) {
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
+    switch (input.kind) {
+    case kit::Input::Kind::kPress:
+    case kit::Input::Kind::kRelease:
         if (shared.recorder) {
             char event[96];
-            std::snprintf(event, sizeof event, "%s %g %g", message->what == B_MOUSE_DOWN ? "press" : "release",
+            std::snprintf(event, sizeof event, "%s %g %g", input.kind == kit::Input::Kind::kPress ? "press" : "release",
                           double(local.x), double(local.y));
             shared.recorder->Begin(event);
         }
-        if (message->what == B_MOUSE_DOWN)
+        if (input.kind == kit::Input::Kind::kPress)
             view->MouseDown(local);
         else
             view->MouseUp(local);

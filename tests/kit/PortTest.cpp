@@ -15,11 +15,14 @@ using kit::Port;
 using kit::Sender;
 using namespace std::chrono_literals;
 
+// Whether Next() took a message or an input.
+bool Took(Port::Taken taken) { return taken != Port::Taken::kNothing; }
+
 std::vector<uint32> Take(Port& port)
 {
     std::vector<uint32> codes;
     BMessage message;
-    while (port.Next(message))
+    while (Took(port.Next(message)))
         codes.push_back(message.what);
     return codes;
 }
@@ -47,7 +50,7 @@ TEST(Port, KeepsTheOrderOfPostsFromEveryThread)
     // A message taken in the middle does not disturb the rest.
     PostFromAnotherThread(port, 'R4', Sender::kProgram);
     BMessage message;
-    ASSERT_TRUE(port.Next(message));
+    ASSERT_TRUE(Took(port.Next(message)));
     EXPECT_EQ(message.what, uint32('R4'));
     port.PostLocal('L4', Sender::kProgram);
     PostFromAnotherThread(port, 'R5', Sender::kProgram);
@@ -91,7 +94,7 @@ TEST(Port, TheLoopersOwnNextMessageKeepsItsPlace)
         Port port(100);
         BMessage message;
         ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
-        ASSERT_TRUE(port.Next(message));
+        ASSERT_TRUE(Took(port.Next(message)));
         ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
         c.follow(port);
         EXPECT_EQ(Take(port), c.want);
@@ -101,7 +104,7 @@ TEST(Port, TheLoopersOwnNextMessageKeepsItsPlace)
         Port port(100);
         BMessage message;
         ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
-        ASSERT_TRUE(port.Next(message));
+        ASSERT_TRUE(Took(port.Next(message)));
         PostFromAnotherThread(port, 'R', Sender::kProgram);
         ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
         EXPECT_EQ(Take(port), (std::vector<uint32>{'R', 'S'}));
@@ -112,7 +115,7 @@ TEST(Port, TheLoopersOwnNextMessageKeepsItsPlace)
     Port port(2);
     BMessage message;
     ASSERT_EQ(port.PostLocal('A', Sender::kProgram), B_OK);
-    ASSERT_TRUE(port.Next(message));
+    ASSERT_TRUE(Took(port.Next(message)));
     ASSERT_EQ(port.PostLocal('S', Sender::kProgram), B_OK);
     status_t status = B_ERROR;
     PostFromAnotherThread(port, 'R', Sender::kProgram, &status);
@@ -159,7 +162,7 @@ TEST(Port, RefusesProgramMessagesBeyondItsCapacity)
 
         // Taking one program message makes room for exactly one.
         BMessage message;
-        ASSERT_TRUE(port.Next(message));
+        ASSERT_TRUE(Took(port.Next(message)));
         EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
         EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
         EXPECT_EQ(Take(port).size(), kCapacity + 6);
@@ -178,11 +181,11 @@ TEST(Port, SystemMessagesTakenLeaveNoRoomBehind)
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
     BMessage message;
     for (int n = 0; n < 3; ++n) {
-        ASSERT_TRUE(port.Next(message));
+        ASSERT_TRUE(Took(port.Next(message)));
         ASSERT_EQ(message.what, uint32('SYS'));
         EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
     }
-    ASSERT_TRUE(port.Next(message));
+    ASSERT_TRUE(Took(port.Next(message)));
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
 }
@@ -201,7 +204,7 @@ TEST(Port, KeepsEverythingAcrossGrowth)
         if (n % 1700 == 1699) {  // take some in the middle, so the ring wraps
             BMessage message;
             for (int k = 0; k < 500; ++k)
-                ASSERT_TRUE(port.Next(message));
+                ASSERT_TRUE(Took(port.Next(message)));
             want.erase(want.begin(), want.begin() + 500);
         }
     }
@@ -224,17 +227,17 @@ TEST(Port, MessagesKeepTheirFields)
     int32 n = 0;
     BPoint where;
     BRect rect;
-    ASSERT_TRUE(port.Next(got));
+    ASSERT_TRUE(Took(port.Next(got)));
     EXPECT_EQ(got.what, uint32('LOCL'));
     EXPECT_EQ(got.FindInt32("n", &n), B_OK);
     EXPECT_EQ(n, 7);
     EXPECT_EQ(got.FindPoint("where", &where), B_OK);
     EXPECT_EQ(where, BPoint(1.5f, -2));
-    ASSERT_TRUE(port.Next(got));
+    ASSERT_TRUE(Took(port.Next(got)));
     EXPECT_EQ(got.what, uint32('REMO'));
     EXPECT_EQ(got.FindRect("r", &rect), B_OK);
     EXPECT_EQ(rect, BRect(1, 2, 3, 4));
-    ASSERT_TRUE(port.Next(got));
+    ASSERT_TRUE(Took(port.Next(got)));
     EXPECT_EQ(got.what, uint32('BARE'));
     EXPECT_TRUE(got.IsEmpty()) << "the fields of an earlier message leaked into a bare one";
 }
@@ -263,21 +266,21 @@ TEST(Port, HoldsProgramMessagesInOrderAndLetsSystemMessagesPass)
     PostFromAnotherThread(port, 'P1', Sender::kProgram);
     PostFromAnotherThread(port, 'P2', Sender::kProgram);
     PostFromAnotherThread(port, 'S1', Sender::kSystem);
-    ASSERT_TRUE(port.Next(message, &wake));
+    ASSERT_TRUE(Took(port.Next(message, &wake)));
     EXPECT_EQ(message.what, uint32('S1'));
     EXPECT_TRUE(port.AttentionWord().Paced());
     port.PostLocal('P3', Sender::kProgram);
-    EXPECT_FALSE(port.Next(message, &wake));
+    EXPECT_FALSE(Took(port.Next(message, &wake)));
     EXPECT_EQ(wake, Port::Clock::time_point::max()) << "a hold has no next turn";
 
     port.Step(1);
-    ASSERT_TRUE(port.Next(message, &wake));
+    ASSERT_TRUE(Took(port.Next(message, &wake)));
     EXPECT_EQ(message.what, uint32('P1'));
-    EXPECT_FALSE(port.Next(message, &wake));
+    EXPECT_FALSE(Took(port.Next(message, &wake)));
 
     port.SetRate(0);
     std::vector<uint32> rest;
-    while (port.Next(message, &wake))
+    while (Took(port.Next(message, &wake)))
         rest.push_back(message.what);
     EXPECT_EQ(rest, (std::vector<uint32>{'P2', 'P3'}));
     EXPECT_FALSE(port.AttentionWord().Paced()) << "a port with nothing held and no rate is not paced";
@@ -332,9 +335,9 @@ TEST(Port, RateSpacesProgramMessages)
     PostFromAnotherThread(port, 'S1', Sender::kSystem);
     Port::Clock::time_point wake;
     BMessage message;
-    ASSERT_TRUE(port.Next(message, &wake));
+    ASSERT_TRUE(Took(port.Next(message, &wake)));
     EXPECT_EQ(message.what, uint32('S1')) << "system messages are never paced";
-    EXPECT_FALSE(port.Next(message, &wake));
+    EXPECT_FALSE(Took(port.Next(message, &wake)));
     EXPECT_GE(wake - before, 1000s);
     EXPECT_LE(wake - Port::Clock::now(), 1000s);
 }
@@ -351,13 +354,13 @@ TEST(Port, ATinyRateLetsNothingThrough)
         Port::Clock::time_point wake;
         BMessage message;
         constexpr auto kDecades = std::chrono::hours(24 * 365 * 30);
-        EXPECT_FALSE(port.Next(message, &wake));
+        EXPECT_FALSE(Took(port.Next(message, &wake)));
         EXPECT_GT(wake, Port::Clock::now() + kDecades);
         port.Wait(Port::Clock::now() + 5ms);
-        EXPECT_FALSE(port.Next(message, &wake));
+        EXPECT_FALSE(Took(port.Next(message, &wake)));
         EXPECT_GT(wake, Port::Clock::now() + kDecades);
         port.SetRate(0);
-        ASSERT_TRUE(port.Next(message, &wake));
+        ASSERT_TRUE(Took(port.Next(message, &wake)));
         EXPECT_EQ(message.what, uint32('P1'));
     }
 }
@@ -375,13 +378,13 @@ TEST(Port, ALateLooperCatchesUp)
         PostFromAnotherThread(port, 'P', Sender::kProgram);
     Port::Clock::time_point wake;
     BMessage message;
-    ASSERT_FALSE(port.Next(message, &wake)) << "the first is due one interval after the change";
+    ASSERT_FALSE(Took(port.Next(message, &wake))) << "the first is due one interval after the change";
     std::this_thread::sleep_for(100ms);
     int taken = 0;
     Port::Clock::time_point asked;
     for (;;) {
         asked = Port::Clock::now();
-        if (!port.Next(message, &wake))
+        if (!Took(port.Next(message, &wake)))
             break;
         ++taken;
     }
@@ -403,13 +406,13 @@ TEST(Port, AfterARestTheCountStartsAfresh)
     port.SetRate(kRate);
     Port::Clock::time_point wake;
     BMessage message;
-    ASSERT_FALSE(port.Next(message, &wake));
+    ASSERT_FALSE(Took(port.Next(message, &wake)));
     port.Wait(Port::Clock::now() + 600ms);
     for (int n = 0; n < 3; ++n)
         PostFromAnotherThread(port, 'P', Sender::kProgram);
     const auto arrived = Port::Clock::now();
-    ASSERT_TRUE(port.Next(message, &wake));
-    EXPECT_FALSE(port.Next(message, &wake)) << "the turns of the rest are not made up for";
+    ASSERT_TRUE(Took(port.Next(message, &wake)));
+    EXPECT_FALSE(Took(port.Next(message, &wake))) << "the turns of the rest are not made up for";
     EXPECT_GE(wake - arrived, 500ms);
 }
 
@@ -422,49 +425,43 @@ TEST(Port, HeldMessagesCountAgainstTheCapacity)
         PostFromAnotherThread(port, 'P', Sender::kProgram);
     Port::Clock::time_point wake;
     BMessage message;
-    ASSERT_FALSE(port.Next(message, &wake));
+    ASSERT_FALSE(Took(port.Next(message, &wake)));
     status_t status = B_OK;
     PostFromAnotherThread(port, 'P', Sender::kProgram, &status);
     EXPECT_EQ(status, B_WOULD_BLOCK);
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_WOULD_BLOCK);
     EXPECT_EQ(port.PostLocal(BMessage('P'), Sender::kProgram), B_WOULD_BLOCK);
     port.Step(1);
-    ASSERT_TRUE(port.Next(message, &wake));
+    ASSERT_TRUE(Took(port.Next(message, &wake)));
     EXPECT_EQ(port.PostLocal('P', Sender::kProgram), B_OK);
 }
 
-BMessage Move(float x)
+// Input as a display sends it: a press, or a move to (x, 0).
+kit::InputEvent Press(uint32 what)
 {
-    BMessage move('MOVE');
-    move.AddFloat("x", x);
-    return move;
+    return {what, kit::Input::Press({0, 0}, kit::Button::kPrimary), Port::Clock::now()};
 }
-
-float XOf(const BMessage& message)
-{
-    float x = -1;
-    message.FindFloat("x", &x);
-    return x;
-}
+kit::InputEvent Move(float x) { return {'MOVE', kit::Input::Move({x, 0}), Port::Clock::now()}; }
 
 // Input is bounded: a full queue refuses a try and makes a waiting post
 // wait until the looper takes a message.  A move right after a move replaces
-// it, full queue or not.
+// it, full queue or not.  Each comes out as a message of its code, with
+// what the display reported beside it.
 TEST(Port, InputWaitsForRoomAndMovesMerge)
 {
     Port port(10);
     for (uint32 n = 0; n < Port::kInputCapacity; ++n)
-        ASSERT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_OK);
-    EXPECT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_WOULD_BLOCK);
+        ASSERT_EQ(port.PostInput(Press('IN'), Port::InputMode::kTry), B_OK);
+    EXPECT_EQ(port.PostInput(Press('IN'), Port::InputMode::kTry), B_WOULD_BLOCK);
     EXPECT_EQ(port.Post('KIT', Sender::kSystem), B_OK) << "the kit's own messages are always taken";
-    EXPECT_EQ(port.PostInput(Move(1), Port::Input::kTry, true), B_WOULD_BLOCK);
+    EXPECT_EQ(port.PostInput(Move(1), Port::InputMode::kTry), B_WOULD_BLOCK);
 
     status_t waited = B_ERROR;
-    std::thread poster([&] { waited = port.PostInput(BMessage('LAST'), Port::Input::kWait); });
+    std::thread poster([&] { waited = port.PostInput(Press('LAST'), Port::InputMode::kWait); });
     std::vector<uint32> codes;
     BMessage message;
     while (codes.empty() || codes.back() != 'LAST') {
-        if (port.Next(message))
+        if (Took(port.Next(message)))
             codes.push_back(message.what);
         else
             port.Wait();
@@ -473,14 +470,17 @@ TEST(Port, InputWaitsForRoomAndMovesMerge)
     EXPECT_EQ(waited, B_OK);
     EXPECT_EQ(codes.size(), Port::kInputCapacity + 2);
 
-    ASSERT_EQ(port.PostInput(Move(1), Port::Input::kTry, true), B_OK);
-    ASSERT_EQ(port.PostInput(Move(2), Port::Input::kTry, true), B_OK);
-    ASSERT_EQ(port.PostInput(BMessage('DOWN'), Port::Input::kTry), B_OK);
-    ASSERT_EQ(port.PostInput(Move(3), Port::Input::kTry, true), B_OK);
+    ASSERT_EQ(port.PostInput(Move(1), Port::InputMode::kTry), B_OK);
+    ASSERT_EQ(port.PostInput(Move(2), Port::InputMode::kTry), B_OK);
+    ASSERT_EQ(port.PostInput(Press('DOWN'), Port::InputMode::kTry), B_OK);
+    ASSERT_EQ(port.PostInput(Move(3), Port::InputMode::kTry), B_OK);
+    port.PostLocal('P', Sender::kProgram);
     std::vector<std::pair<uint32, float>> got;
-    while (port.Next(message))
-        got.emplace_back(message.what, XOf(message));
-    EXPECT_EQ(got, (std::vector<std::pair<uint32, float>>{{'MOVE', 2}, {'DOWN', -1}, {'MOVE', 3}}));
+    for (Port::Taken taken; (taken = port.Next(message)) != Port::Taken::kNothing;) {
+        EXPECT_TRUE(message.IsEmpty()) << "input comes without fields";
+        got.emplace_back(message.what, taken == Port::Taken::kInput ? port.TakenInput().input.where.x : -1);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<uint32, float>>{{'MOVE', 2}, {'DOWN', 0}, {'MOVE', 3}, {'P', -1}}));
 }
 
 // Closing the port wakes a post that waits for room.
@@ -488,9 +488,9 @@ TEST(Port, CloseWakesAWaitingInputPost)
 {
     Port port(10);
     for (uint32 n = 0; n < Port::kInputCapacity; ++n)
-        ASSERT_EQ(port.PostInput(BMessage('IN'), Port::Input::kTry), B_OK);
+        ASSERT_EQ(port.PostInput(Press('IN'), Port::InputMode::kTry), B_OK);
     status_t waited = B_OK;
-    std::thread poster([&] { waited = port.PostInput(BMessage('LAST'), Port::Input::kWait); });
+    std::thread poster([&] { waited = port.PostInput(Press('LAST'), Port::InputMode::kWait); });
     port.Close();
     poster.join();
     EXPECT_EQ(waited, B_BAD_PORT_ID);

@@ -237,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "press 1 1\nmove 2 2\nrelease 3 3\npost ABCD\nclick 4 4",
                     {"down canvas 1 1 ok", "moved canvas 2 2 ok", "up canvas 3 3 ok", "message ABCD ok",
                      "down canvas 4 4 ok", "up canvas 4 4 ok"}},
+        // A program sees the buttons held after each event and the clicks
+        // of a press, as the kit keeps them from the script's presses and
+        // releases; a move holds no button unless one is down.
+        CommandCase{"ButtonsAreHeldFromAPressToItsRelease",
+                    "press 10 10\nmove 12 12\nrelease 12 12\nmove 14 14",
+                    {"input _MDN buttons 1 clicks 1", "down canvas 10 10 ok", "input _MMV buttons 1",
+                     "moved canvas 12 12 ok", "input _MUP buttons 0", "up canvas 12 12 ok", "input _MMV buttons 0",
+                     "moved canvas 14 14 ok"}},
+        CommandCase{"AMoveAloneHoldsNoButton", "move 5 5", {"input _MMV buttons 0", "moved canvas 5 5 ok"}},
+        CommandCase{"PressesApartInPlaceOrTimeAreSingleClicks",
+                    "click 20 20\nclick 40 40\nwait 600\nclick 40 40",
+                    {"input _MDN buttons 1 clicks 1", "input _MUP buttons 0", "input _MDN buttons 1 clicks 1",
+                     "input _MUP buttons 0", "input _MDN buttons 1 clicks 1", "input _MUP buttons 0"}},
         CommandCase{"OutsideEveryViewGoesToTheFirst",
                     "press -5 300\nrelease 151 -0.5",
                     {"down canvas -5 300 ok", "up canvas 151 -0.5 ok"}},

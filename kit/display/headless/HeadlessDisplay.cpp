@@ -8,6 +8,8 @@
 #include "HeadlessDisplay.h"
 
 #include <DisplayContract.h>
+#include <HeadlessWindow.h>
+#include <ProcessUtilities.h>
 
 #include "OutputFile.h"
 #include "PngWriter.h"
@@ -137,7 +139,7 @@ public:
 
     // The window could not carry out a resize of the script: the run ends
     // with its line, which is the resize's tag.
-    void Refused(const DisplayedWindow&, int32 line, const std::string& what) override { Fail(line, what); }
+    void Refused(const DisplayedWindow&, int32_t line, const std::string& what) override { Fail(line, what); }
 
     void Stop() override
     {
@@ -193,7 +195,7 @@ private:
         if (!reader.error().empty())
             return Fail(number + 1, reader.error());
         if (!Stopping())
-            window_->Close();
+            window_->Send(Input::Close(), true);
     }
 
     // Only the first failure is told: the window and the script may each
@@ -208,11 +210,11 @@ private:
     }
 
     // Input waits while the window's queue of input is full, so a script
-    // of any length needs no more memory than that queue.  The primary
-    // button is down from a press to its release.
+    // of any length needs no more memory than that queue.  The script's
+    // button is the primary one.
     bool Send(const Input& input, std::string* error)
     {
-        if (window_->Send(input, true) == B_OK)
+        if (window_->Send(input, true) == Sent::kTaken)
             return true;
         return Closed(error);
     }
@@ -236,12 +238,12 @@ private:
 
     bool Press(const script::Command& c, int, std::string* error)
     {
-        return Send(Input::Press(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON, 1), error);
+        return Send(Input::Press({c.v[0], c.v[1]}, Button::kPrimary), error);
     }
 
     bool Release(const script::Command& c, int, std::string* error)
     {
-        return Send(Input::Release(BPoint(c.v[0], c.v[1]), 0), error);
+        return Send(Input::Release({c.v[0], c.v[1]}, Button::kPrimary), error);
     }
 
     bool Click(const script::Command& c, int line, std::string* error)
@@ -249,10 +251,7 @@ private:
         return Press(c, line, error) && Release(c, line, error);
     }
 
-    bool Move(const script::Command& c, int, std::string* error)
-    {
-        return Send(Input::Move(BPoint(c.v[0], c.v[1]), B_PRIMARY_MOUSE_BUTTON), error);
-    }
+    bool Move(const script::Command& c, int, std::string* error) { return Send(Input::Move({c.v[0], c.v[1]}), error); }
 
     bool Resize(const script::Command& c, int line, std::string* error)
     {
@@ -261,13 +260,13 @@ private:
 
     bool Expose(const script::Command& c, int, std::string* error)
     {
-        return Send(Input::Expose(BRect(c.v[0], c.v[1], c.v[2], c.v[3])), error);
+        return Send(Input::Expose({c.v[0], c.v[1], c.v[2], c.v[3]}), error);
     }
 
     bool Post(const script::Command& c, int, std::string* error)
     {
         // Another program ignores whether its post was taken; so do we.
-        if (window_->PostForeign(c.code) == B_BAD_PORT_ID)
+        if (window_->PostForeign(c.code) == Sent::kGone)
             return Closed(error);
         return true;
     }
@@ -284,13 +283,13 @@ private:
         return !stopping_;
     }
 
-    bool Record(const script::Command&, int, std::string* error) { return window_->Record() || Closed(error); }
+    bool Record(const script::Command&, int, std::string* error) { return kit::Record(*window_) || Closed(error); }
 
     bool Digest(const script::Command& c, int, std::string* error)
     {
         std::string text;
         bool recorded = false;
-        if (!window_->Digest(&text, &recorded))
+        if (!kit::Digest(*window_, &text, &recorded))
             return Closed(error);
         if (!recorded) {
             *error = "digest: nothing is recorded; 'record' comes first";
@@ -308,16 +307,18 @@ private:
             return false;
         std::string why;
         bool encoded = false;
-        if (!window_->ReadCanvas([&](const uint32_t* pixels, int32 width, int32 height) {
-                // The canvas holds sRGB colours; the chunk says so, as every
-                // snapshot has said it, so that a viewer shows them
-                // unchanged.
-                const curves::png::Format format{
-                    .width = uint32_t(width), .height = uint32_t(height), .alpha = false, .srgb = true};
-                curves::png::ArgbRows rows(pixels, uint32_t(width));
-                curves::png::FileOutput output(file.Stream());
-                encoded = curves::png::WritePng(format, rows, output, &why);
-            }))
+        if (!window_->ReadCanvas(
+                [&](const uint32_t* pixels, int32_t width, int32_t height) {
+                    // The canvas holds sRGB colours; the chunk says so, as every
+                    // snapshot has said it, so that a viewer shows them
+                    // unchanged.
+                    const curves::png::Format format{
+                        .width = uint32_t(width), .height = uint32_t(height), .alpha = false, .srgb = true};
+                    curves::png::ArgbRows rows(pixels, uint32_t(width));
+                    curves::png::FileOutput output(file.Stream());
+                    encoded = curves::png::WritePng(format, rows, output, &why);
+                },
+                DisplayedWindow::Read::kShow))
             return Closed(error);
         if (!encoded) {
             *error = "cannot write " + Printable(c.path) + ": " + why;
@@ -329,7 +330,7 @@ private:
     bool Info(const script::Command& c, int, std::string* error)
     {
         std::string text;
-        if (!window_->Describe(&text))
+        if (!kit::Describe(*window_, &text))
             return Closed(error);
         return WriteText(c.path, text, error);
     }

@@ -1,6 +1,6 @@
 #include "OutputFile.h"
 
-#include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -3,6 +3,5 @@
 # includes this file, and so does the fuzz build, which builds the parser
 # without the rest of the kit.
 add_library(curves_script OBJECT ${CMAKE_CURRENT_LIST_DIR}/Script.cpp)
-target_include_directories(curves_script PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/kit/contract
-                           ${PROJECT_SOURCE_DIR}/kit/include)
+target_include_directories(curves_script PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/kit/contract)
 target_link_libraries(curves_script PUBLIC curves_facts)

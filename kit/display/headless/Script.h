@@ -13,6 +13,7 @@
 #pragma once
 
 #include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include <cstdint>
 #include <optional>

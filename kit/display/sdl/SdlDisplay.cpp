@@ -24,6 +24,7 @@
 #include "SdlLibrary.h"
 
 #include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include "SdlClass.h"
 #include "SdlIcon.h"
@@ -49,6 +50,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -136,31 +138,23 @@ bool ChooseDrivers(std::vector<std::string>* drivers, std::string* error)
     return true;
 }
 
-int32 ButtonBit(Uint8 button)
+// The kit's button for SDL's, or none for a button it does not know.
+std::optional<Button> ButtonOf(Uint8 button)
 {
     switch (button) {
     case SDL_BUTTON_LEFT:
-        return B_PRIMARY_MOUSE_BUTTON;
+        return Button::kPrimary;
     case SDL_BUTTON_RIGHT:
-        return B_SECONDARY_MOUSE_BUTTON;
+        return Button::kSecondary;
     case SDL_BUTTON_MIDDLE:
-        return B_TERTIARY_MOUSE_BUTTON;
+        return Button::kTertiary;
     case SDL_BUTTON_X1:
-        return 0x08;
+        return Button::kFourth;
     case SDL_BUTTON_X2:
-        return 0x10;
+        return Button::kFifth;
     default:
-        return 0;
+        return std::nullopt;
     }
-}
-
-int32 ButtonsFrom(Uint32 state)
-{
-    int32 buttons = 0;
-    for (Uint8 button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button)
-        if (state & SDL_BUTTON(button))
-            buttons |= ButtonBit(button);
-    return buttons;
 }
 
 // Whether the display thread will look at its windows again without being
@@ -581,7 +575,7 @@ private:
     // what is held already.
     void Send(SdlWindow* window, const Input& input)
     {
-        if (held_.empty() && window->Window().Send(input, false) != B_WOULD_BLOCK)
+        if (held_.empty() && window->Window().Send(input, false) != Sent::kFull)
             return;
         held_.push_back({window->Id(), input});
     }
@@ -593,7 +587,7 @@ private:
         while (!held_.empty()) {
             const Held& held = held_.front();
             if (SdlWindow* window = Find(held.window))
-                if (window->Window().Send(held.input, false) == B_WOULD_BLOCK)
+                if (window->Window().Send(held.input, false) == Sent::kFull)
                     return false;
             held_.pop_front();
         }
@@ -680,22 +674,20 @@ private:
         switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            const int32 bit = ButtonBit(event.button.button);
-            buttons_ = down ? buttons_ | bit : buttons_ & ~bit;
+            const std::optional<Button> button = ButtonOf(event.button.button);
             SdlWindow* window = Find(event.button.windowID);
-            if (window == nullptr)
+            if (window == nullptr || !button)
                 break;
-            const BPoint where = window->ToView(event.button.x, event.button.y);
-            Send(window, down ? Input::Press(where, buttons_, event.button.clicks) : Input::Release(where, buttons_));
+            const Point where = window->ToView(event.button.x, event.button.y);
+            Send(window,
+                 event.type == SDL_MOUSEBUTTONDOWN ? Input::Press(where, *button) : Input::Release(where, *button));
             break;
         }
         case SDL_MOUSEMOTION: {
-            buttons_ = ButtonsFrom(event.motion.state);
             SdlWindow* window = Find(event.motion.windowID);
             if (window == nullptr)
                 break;
-            Send(window, Input::Move(window->ToView(event.motion.x, event.motion.y), buttons_));
+            Send(window, Input::Move(window->ToView(event.motion.x, event.motion.y)));
             break;
         }
         case SDL_KEYDOWN:
@@ -771,7 +763,6 @@ private:
     std::vector<std::unique_ptr<SdlWindow>> windows_;
     std::deque<Held> held_;
     SDL_Surface* icon_ = nullptr;
-    int32 buttons_ = 0;
     unsigned long key_window_ = 0;   // the X window of the last key press
     bool key_held_before_ = false;   // that key was down when the focus came
     std::bitset<256> held_keys_;     // X key codes down since before the focus

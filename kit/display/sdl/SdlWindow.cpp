@@ -120,11 +120,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const DisplayedWindow& window, const 
     return w;
 }
 
-BPoint SdlWindow::ToView(int x, int y) const
+Point SdlWindow::ToView(int x, int y) const
 {
     // Floor, not truncation: a pointer dragged out past the left edge is at
     // a negative pixel.
-    return BPoint(float(std::floor(double(x) / scale_)), float(std::floor(double(y) / scale_)));
+    return {float(std::floor(double(x) / scale_)), float(std::floor(double(y) / scale_))};
 }
 
 Input SdlWindow::SizeChanged(int width, int height)
@@ -157,12 +157,13 @@ void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<Input>* upd
         // The canvas pixels the window units cover, whole.
         const int left = r.x / scale_, top = r.y / scale_;
         const int right = (r.x + r.w - 1) / scale_, bottom = (r.y + r.h - 1) / scale_;
-        updates->push_back(Input::Expose(BRect(float(left), float(top), float(right), float(bottom))));
+        updates->push_back(Input::Expose({float(left), float(top), float(right), float(bottom)}));
     }
     series_.clear();
 }
 
-void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height, int32 first, int32 last)
+void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t first,
+                      int32_t last)
 {
     // Nothing past the largest canvas is painted, so that a window stretched
     // beyond it costs no more memory than the canvas does.  The canvas's
@@ -233,18 +234,20 @@ void SdlWindow::Present()
     surface_height_ = surface->h;
     bool painted = false;
     Clock::duration held{};
-    int32 height = 1;
-    for (int32 first = 0; first < height;) {
-        int32 rows = 1;
+    int32_t height = 1;
+    for (int32_t first = 0; first < height;) {
+        int32_t rows = 1;
         const Clock::time_point before = Clock::now();
         const bool read = window_.ReadCanvas(
-            [&](const uint32_t* pixels, int32 width, int32 h) {
+            [&](const uint32_t* pixels, int32_t width, int32_t h) {
                 height = h;
-                rows = std::max<int32>(1, kSlicePixels / std::max<int32>(1, width));
+                rows = std::max<int32_t>(1, kSlicePixels / std::max<int32_t>(1, width));
                 if (first < h)
                     Paint(surface, pixels, width, h, first, std::min(h, first + rows) - 1);
             },
-            first == 0 && !(fresh || repaint_), first);
+            first > 0             ? DisplayedWindow::Read::kMore
+            : (fresh || repaint_) ? DisplayedWindow::Read::kShow
+                                  : DisplayedWindow::Read::kShowIfChanged);
         held += Clock::now() - before;
         if (!read)
             break;

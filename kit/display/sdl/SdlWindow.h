@@ -27,7 +27,7 @@ public:
     // What the display reads from the window when it is shown.
     struct Placement {
         std::string title;
-        BRect frame;    // the content area on the screen
+        Area frame;     // the content area on the screen
         int width = 1;  // the canvas, in pixels
         int height = 1;
         bool resizable = true;
@@ -52,7 +52,7 @@ public:
 
     // Window units (what SDL reports mouse positions in) to view
     // coordinates: the canvas pixel under the pointer.
-    BPoint ToView(int x, int y) const;
+    Point ToView(int x, int y) const;
 
     // The content became `width` x `height` window units: the resize for
     // the window's thread.
@@ -79,7 +79,7 @@ public:
 
     // A slice of the canvas copied with the window locked: about a
     // megabyte, a fraction of a millisecond.
-    static constexpr int32 kSlicePixels = 1 << 18;
+    static constexpr int32_t kSlicePixels = 1 << 18;
     static constexpr double kHeldShare = 0.05;
 
 private:
@@ -87,7 +87,8 @@ private:
     // Copies rows `first` to `last` of a canvas into the surface, each
     // pixel a square of scale x scale units; what the canvas does not cover
     // is white, as a new view.
-    void Paint(SDL_Surface* surface, const uint32_t* pixels, int32 width, int32 height, int32 first, int32 last);
+    void Paint(SDL_Surface* surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t first,
+               int32_t last);
 
     DisplayedWindow window_;
     SDL_Window* native_ = nullptr;

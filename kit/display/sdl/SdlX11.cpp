@@ -3,6 +3,7 @@
 #include "SdlLibrary.h"
 
 #include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include <SDL_syswm.h>
 

@@ -25,6 +25,7 @@
 #include "WebDisplay.h"
 
 #include <DisplayContract.h>
+#include <ProcessUtilities.h>
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -70,9 +71,8 @@ struct PageEvent {
     int window = 0;
     Input::Kind what = Input::Kind::kPress;  // kMouse: kPress, kRelease or kMove
     float x = 0, y = 0;
-    int32 buttons = 0;
-    int32 clicks = 0;
-    double amount = 0;  // kRate: messages a second; kStep: messages to let through
+    Button button = Button::kPrimary;  // kMouse: kPress, kRelease: the one that went down or came up
+    double amount = 0;                 // kRate: messages a second; kStep: messages to let through
 };
 
 // Where the page's thread leaves events for the display thread.  It lives
@@ -141,14 +141,14 @@ public:
             return true;
         if (slot_.state.load(std::memory_order_acquire) != 0)
             return false;
-        int32 width = 0, height = 0;
+        int32_t width = 0, height = 0;
         const bool copied = window_.ReadCanvas(
-            [&](const uint32_t* pixels, int32 w, int32 h) {
+            [&](const uint32_t* pixels, int32_t w, int32_t h) {
                 width = w;
                 height = h;
                 copy_.assign(pixels, pixels + size_t(w) * size_t(h));
             },
-            true);
+            DisplayedWindow::Read::kShowIfChanged);
         if (!copied)
             return true;
         const size_t count = size_t(width) * size_t(height);
@@ -308,8 +308,8 @@ private:
             return;
         }
         auto window = std::make_unique<WebWindow>(change.window, next_id_++);
-        const BRect frame = change.window.Frame();
-        int32 width = 0, height = 0;
+        const Area frame = change.window.Frame();
+        int32_t width = 0, height = 0;
         change.window.CanvasSize(&width, &height);
         // Waits for the page, which never waits for this thread.
         MAIN_THREAD_EM_ASM({ Module.curvesDisplay.attach($0, $1, UTF8ToString($2), $3, $4, $5, $6, !!$7); },
@@ -353,18 +353,18 @@ private:
             return;
         switch (event.kind) {
         case Kind::kMouse: {
-            const BPoint where(event.x, event.y);
-            window->Window().Send(event.what == Input::Kind::kPress ? Input::Press(where, event.buttons, event.clicks)
-                                  : event.what == Input::Kind::kRelease ? Input::Release(where, event.buttons)
-                                                                        : Input::Move(where, event.buttons),
+            const Point where{event.x, event.y};
+            window->Window().Send(event.what == Input::Kind::kPress     ? Input::Press(where, event.button)
+                                  : event.what == Input::Kind::kRelease ? Input::Release(where, event.button)
+                                                                        : Input::Move(where),
                                   true);
             break;
         }
         case Kind::kClose:
-            window->Window().Close();
+            window->Window().Send(Input::Close(), true);
             break;
         case Kind::kResize:
-            window->Window().Resize(event.x, event.y);
+            window->Window().Send(Input::Resize(event.x, event.y), true);
             break;
         default:
             break;
@@ -399,20 +399,21 @@ std::unique_ptr<Display> OpenWebDisplay(std::string* error)
 // call only queues an event, and returns at once.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void curves_web_mouse(int window, int what, float x, float y, int buttons, int clicks)
+// `what` is 0 for a press, 1 for a release and 2 for a move; `button` the
+// kit's bit of the button that went down or came up (1, 2 or 4).
+EMSCRIPTEN_KEEPALIVE void curves_web_mouse(int window, int what, float x, float y, int button)
 {
     using kit::PageEvent;
     static constexpr kit::Input::Kind kCodes[] = {kit::Input::Kind::kPress, kit::Input::Kind::kRelease,
                                                   kit::Input::Kind::kMove};
-    if (what < 0 || what > 2)
+    if (what < 0 || what > 2 || (what < 2 && button != 1 && button != 2 && button != 4))
         return;
     PageEvent event{PageEvent::Kind::kMouse};
     event.window = window;
     event.what = kCodes[what];
     event.x = x;
     event.y = y;
-    event.buttons = buttons;
-    event.clicks = clicks;
+    event.button = what < 2 ? kit::Button(button) : kit::Button::kPrimary;
     kit::Deliver(event);
 }
 

@@ -16,11 +16,8 @@
 
 // Pointer events number the buttons 0 (primary), 1 (middle) and 2
 // (secondary); `buttons` has them as bits 1, 4 and 2, as the kit does.
+// The kit keeps which are held and counts double clicks.
 const kButtonBits = [1, 4, 2];
-// Presses this close together in time (ms) and place (CSS pixels) count as
-// one more click of a double or triple click.
-const kClickTime = 500;
-const kClickDistance = 4;
 
 class CurvesDisplay {
   // `desktop` is the element the windows are placed in, its top left corner
@@ -69,7 +66,7 @@ class CurvesDisplay {
     const w = {
       id, slot, element, content, canvas, width, height, image: null,
       left: Math.floor(left), top: Math.floor(top),
-      pointer: null, last: null, clicks: 0, lastDown: null,
+      pointer: null, button: 0, last: null,
     };
     element.style.left = w.left + 'px';
     element.style.top = w.top + 'px';
@@ -129,8 +126,8 @@ class CurvesDisplay {
   // What a person does with a window, for the page to do as well: a press
   // and a release of the primary button at view (x, y), the close box, and
   // the corner dragged to a content of width x height pixels.
-  press(w, x, y) { this.input(w, 0, x, y, 1, 1); }
-  release(w, x, y) { this.input(w, 1, x, y, 0, 0); }
+  press(w, x, y) { this.input(w, 0, x, y, 1); }
+  release(w, x, y) { this.input(w, 1, x, y, 1); }
   close(w) { this.call('curves_web_close', w.id); }
   resize(w, width, height) {
     if (width === w.width && height === w.height)
@@ -169,10 +166,10 @@ class CurvesDisplay {
     return this.module['_' + name](...args);
   }
 
-  // What (0 press, 1 release, 2 move) at view (x, y), with the buttons down
-  // after it.
-  input(w, what, x, y, buttons, clicks) {
-    this.call('curves_web_mouse', w.id, what, x, y, buttons, clicks);
+  // What (0 press, 1 release, 2 move) at view (x, y); `button` is the bit
+  // of the one that went down or came up.
+  input(w, what, x, y, button) {
+    this.call('curves_web_mouse', w.id, what, x, y, button);
     if (what !== 2)
       this.onInput(w, what, x, y);
   }
@@ -209,25 +206,28 @@ class CurvesDisplay {
       return [Math.floor((event.clientX - box.left) / this.scale),
               Math.floor((event.clientY - box.top) / this.scale)];
     };
-    const send = (what, event, clicks = 0) => {
+    const send = (what, event, button = 0) => {
       w.last = where(event);
-      this.input(w, what, ...w.last, event.buttons & 7, clicks);
+      this.input(w, what, ...w.last, button);
     };
+    // A button beyond the three (a pen's eraser, say) presses as the primary.
+    const bit = (event) => kButtonBits[event.button] ?? 1;
     canvas.addEventListener('pointerdown', (event) => {
       canvas.focus({preventScroll: true});
       if (w.pointer !== null)
         return;
       w.pointer = event.pointerId;
+      w.button = bit(event);
       canvas.setPointerCapture(event.pointerId);
-      send(0, event, this.clicks(w, event));
+      send(0, event, w.button);
     });
     canvas.addEventListener('pointermove', (event) => {
       if (w.pointer !== null && event.pointerId !== w.pointer)
         return;
       // Another button pressed or let go while one is down.
       if (w.pointer !== null && event.button >= 0 && event.button < 3) {
-        const down = (event.buttons & kButtonBits[event.button]) !== 0;
-        send(down ? 0 : 1, event, down ? 1 : 0);
+        const down = (event.buttons & bit(event)) !== 0;
+        send(down ? 0 : 1, event, bit(event));
         return;
       }
       send(2, event);
@@ -236,7 +236,7 @@ class CurvesDisplay {
       if (event.pointerId !== w.pointer)
         return;
       w.pointer = null;
-      send(1, event);
+      send(1, event, bit(event));
     });
     // The browser took the pointer over, or the view lost it: the button
     // comes up where it was.
@@ -245,21 +245,12 @@ class CurvesDisplay {
         return;
       w.pointer = null;
       if (w.last)
-        this.input(w, 1, ...w.last, 0, 0);
+        this.input(w, 1, ...w.last, w.button);
     };
     canvas.addEventListener('pointercancel', lost);
     canvas.addEventListener('lostpointercapture', lost);
     canvas.addEventListener('touchstart', (event) => event.preventDefault(), {passive: false});
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-  }
-
-  clicks(w, event) {
-    const near = w.lastDown && event.timeStamp - w.lastDown.time < kClickTime &&
-                 Math.abs(event.clientX - w.lastDown.x) <= kClickDistance &&
-                 Math.abs(event.clientY - w.lastDown.y) <= kClickDistance;
-    w.clicks = near ? w.clicks + 1 : 1;
-    w.lastDown = {time: event.timeStamp, x: event.clientX, y: event.clientY};
-    return w.clicks;
   }
 
   // Dragging the lower right corner, by mouse, pen or finger, draws an

@@ -123,6 +123,21 @@ public:
         Say("window-resized %g %g %s", double(width), double(height), Verdict(this).c_str());
     }
 
+    // What a program sees of the mouse: the buttons held after each event
+    // and the clicks of a press, as the kit keeps them.
+    void DispatchMessage(BMessage* message, BHandler* target) override
+    {
+        if (message->what == B_MOUSE_DOWN || message->what == B_MOUSE_UP || message->what == B_MOUSE_MOVED) {
+            int32 buttons = -1, clicks = -1;
+            message->FindInt32("buttons", &buttons);
+            std::string line = "input " + Code(message->what) + " buttons " + std::to_string(buttons);
+            if (message->FindInt32("clicks", &clicks) == B_OK)
+                line += " clicks " + std::to_string(clicks);
+            Say("%s", line.c_str());
+        }
+        BWindow::DispatchMessage(message, target);
+    }
+
     bool QuitRequested() override
     {
         ++window_quits;

@@ -14,6 +14,9 @@
 //   'BUSY'       posts itself another 'BUSY', for ever
 //   'PING'       tells the application's constructor that the window runs
 //   other codes  "message CODE"
+//   input        "input CODE buttons N [clicks N]" for each mouse message the
+//                window dispatches: the buttons held after it, the clicks
+//                of a press
 //   close        counts QuitRequested, posts B_QUIT_REQUESTED to the
 //                application and agrees
 //

@@ -1,0 +1,3 @@
+// A display that reaches past the contract for Kit.h.
+#include "Kit.h"
+#include <DisplayContract.h>

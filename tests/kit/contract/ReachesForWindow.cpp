@@ -1,0 +1,3 @@
+// A display that reaches past the contract for Window.h.
+#include <DisplayContract.h>
+#include <Window.h>

@@ -1,4 +1,0 @@
-// A display that keeps to the contract.
-#include <DisplayContract.h>
-
-#include <vector>
