@@ -819,8 +819,9 @@ build-deps)
   # has nocheck, as many at once as parallel= says.  One case a line: the
   # options, then what the configure and the test steps run.
   while IFS='|' read -r options configure test; do
-    DEB_BUILD_OPTIONS=$options make -s -n -C "$source" -f debian/rules override_dh_auto_configure \
-      override_dh_auto_test > "$work/out" 2>&1 || true
+    # (Not the options of a make this runs in, as in a package's build.)
+    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL DEB_BUILD_OPTIONS="$options" make --no-print-directory -s -n \
+      -C "$source" -f debian/rules override_dh_auto_configure override_dh_auto_test > "$work/out" 2>&1 || true
     expected=$(printf '%s\n%s' "dh_auto_configure -- $configure" "$test")
     [ "$(cat "$work/out")" = "$expected" ] ||
       fail "debian/rules with DEB_BUILD_OPTIONS=\"$options\" runs, not what is expected:
