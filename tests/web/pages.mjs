@@ -17,8 +17,8 @@ import {fileURLToPath, pathToFileURL} from 'node:url';
 import {gunzipSync} from 'node:zlib';
 
 import {
-  catchDownloads, cleanUp, compareImages, headlessSnapshot, launchBrowser, loadedAddresses, openPage, phone, readPng,
-  startPlainServer, startServer, viewPixels, viewPoint, viewScale,
+  catchDownloads, cleanUp, compareImages, headlessSnapshot, killChildren, launchBrowser, loadedAddresses, openPage, phone,
+  readPng, startPlainServer, startServer, viewPixels, viewPoint, viewScale,
 } from './support.mjs';
 
 const [caseName, site, bin, modules] = process.argv.slice(2).map((arg, n) => (n > 0 ? resolve(arg) : arg));
@@ -587,6 +587,7 @@ async function main() {
   }
   const watchdog = setTimeout(() => {
     process.stderr.write(`web.${caseName}: still running after ${kWatchdogSeconds} s\n`);
+    killChildren();
     process.exit(1);
   }, kWatchdogSeconds * 1000);
   try {

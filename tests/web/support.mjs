@@ -18,12 +18,23 @@ export async function cleanUp() {
     await cleanup();
 }
 
+// The processes a run started (servers, browsers).  A watchdog that gives
+// up on a run kills them before it exits: one left behind keeps the test's
+// output open, and ctest would wait for it for ever.
+const children = [];
+export function killChildren() {
+  for (const child of children)
+    if (child.exitCode === null && child.signalCode === null)
+      child.kill('SIGKILL');
+}
+
 // Starts web/serve.mjs on a free port; resolves to its address.
 export function startServer(serveScript, site, {quiet = false} = {}) {
   const child = spawn(process.execPath, [serveScript, site], {
     env: {...process.env, PORT: '0'},
     stdio: ['ignore', 'pipe', quiet ? 'ignore' : 'inherit'],
   });
+  children.push(child);
   cleanups.push(() => child.kill('SIGTERM'));
   return new Promise((resolve, reject) => {
     let output = '';
@@ -86,6 +97,8 @@ export async function launchBrowser(modules, {args: more = []} = {}) {
     executablePath: findChromium(), headless: true, pipe: true, args, userDataDir: profile,
     defaultViewport: {width: 1024, height: 768}, protocolTimeout: 900_000,
   });
+  if (browser.process())
+    children.push(browser.process());
   cleanups.push(() => browser.close());
   return browser;
 }
