@@ -201,12 +201,38 @@ std::string Compositor::Missing(Kind kind)
     return missing;
 }
 
+namespace {
+
+// setpriv's words that run a command as the unprivileged user.
+std::vector<std::string> AsUnprivileged()
+{
+    return {"setpriv", "--reuid=" + std::to_string(kUnprivileged), "--regid=" + std::to_string(kUnprivileged),
+            "--clear-groups"};
+}
+
+}  // namespace
+
+std::string Compositor::CannotRun()
+{
+    if (getuid() != 0 || !InPath("setpriv"))
+        return "";
+    Launch launch;
+    launch.argv = AsUnprivileged();
+    launch.argv.emplace_back("true");
+    const Exit exit = RunChild(launch);
+    if (exit.status == 0)
+        return "";
+    return "sway refuses to run as root, and root cannot run it as user " + std::to_string(kUnprivileged) +
+           " here: " + Describe(exit);
+}
+
 Launch Compositor::Unprivileged(std::vector<std::string> argv) const
 {
     Launch launch;
-    if (getuid() == 0)
-        argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(kUnprivileged),
-                                   "--regid=" + std::to_string(kUnprivileged), "--clear-groups"});
+    if (getuid() == 0) {
+        std::vector<std::string> words = AsUnprivileged();
+        argv.insert(argv.begin(), words.begin(), words.end());
+    }
     launch.argv = std::move(argv);
     const std::string dir = runtime_->path().string();
     launch.env = {{"XDG_RUNTIME_DIR", dir},         {"HOME", dir},

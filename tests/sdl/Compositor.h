@@ -37,6 +37,10 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
+    // Why no compositor can run here, or empty: as root, when the
+    // unprivileged user cannot be taken on (a container without the right
+    // to change users).
+    static std::string CannotRun();
     // The programs `kind` needs that are not installed, or empty.
     static std::string Missing(Kind kind);
 

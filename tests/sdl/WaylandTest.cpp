@@ -73,10 +73,19 @@ std::string ReadFile(const std::string& path)
 
 class WaylandTest : public testing::Test {
 protected:
-    void StartCompositor(Compositor::Kind kind)
+    // Why no compositor can run here, if none can.
+    static std::optional<std::string> Unable()
     {
         if (const char* skip = std::getenv("CURVES_SKIP_WAYLAND"); skip && std::string(skip) == "1")
-            GTEST_SKIP() << "CURVES_SKIP_WAYLAND=1";
+            return "CURVES_SKIP_WAYLAND=1";
+        std::string why = Compositor::CannotRun();
+        return why.empty() ? std::nullopt : std::optional(why);
+    }
+
+    void StartCompositor(Compositor::Kind kind)
+    {
+        if (const auto why = Unable())
+            GTEST_SKIP() << *why;
         const std::string missing = Compositor::Missing(kind);
         ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
         compositor_ = std::make_unique<Compositor>();
@@ -324,8 +333,8 @@ class SdlDisplayOnWestonInX : public WaylandTest {
 protected:
     void SetUp() override
     {
-        if (const char* skip = std::getenv("CURVES_SKIP_WAYLAND"); skip && std::string(skip) == "1")
-            GTEST_SKIP() << "CURVES_SKIP_WAYLAND=1";
+        if (const auto why = Unable())
+            GTEST_SKIP() << *why;
         ASSERT_TRUE(InPath("Xvfb")) << "Xvfb is missing; `make test` installs it";
         const std::string missing = Compositor::Missing(Compositor::Kind::kWestonOnX);
         ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
