@@ -162,12 +162,14 @@ XServer& LargeServer()
     return server;
 }
 
-std::string FindWindow(const std::string& display, curves::test::Process& program, const std::string& title,
+// The visible window of the program, found by its class, which is the
+// program's name.
+std::string FindWindow(const std::string& display, curves::test::Process& program, const std::string& name,
                        std::string* error)
 {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
-        curves::test::Launch search = ChildLaunch({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+        curves::test::Launch search = ChildLaunch({"xdotool", "search", "--onlyvisible", "--class", "^" + name + "$"},
                                                   {{"DISPLAY", display}});
         search.out = curves::test::Stream::kCapture;
         search.limit = 5;
@@ -186,7 +188,7 @@ std::string FindWindow(const std::string& display, curves::test::Process& progra
         }
         std::this_thread::sleep_for(20ms);
     }
-    *error = "no window titled \"" + title + "\" appeared";
+    *error = "no window of " + name + " appeared";
     return "";
 }
 
@@ -204,7 +206,7 @@ void OnSdl(benchmark::State& state)
             state.SkipWithError(error.c_str());
             break;
         }
-        const std::string window = FindWindow(display, program, "Vell 2", &error);
+        const std::string window = FindWindow(display, program, "curve-dots", &error);
         Watched watched;
         if (error.empty()) {
             // The click comes from another process while this one watches.
@@ -312,7 +314,7 @@ Watched SdlAt(int side, const std::string& display)
     curves::test::Process program;
     if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")}, {{"DISPLAY", display}}), &watched.error))
         return watched;
-    const std::string window = FindWindow(display, program, "Vell 2", &watched.error);
+    const std::string window = FindWindow(display, program, "curve-dots", &watched.error);
     if (!watched.error.empty() || !Settle(program, ProcessCpu(program.Pid()), 0, &watched.error))
         return watched;
     const uint64_t before = ProcessCpu(program.Pid());

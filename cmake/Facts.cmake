@@ -19,6 +19,12 @@ curves_fact(kMostRate NUMBER 1073741824
   "that double the rate from kFirstSlowRate stop exactly there.  Every"
   "rate lies between 0 (no limit) and this.")
 
+# The largest view a page takes: what dragging a window's corner makes at
+# most (kit/display/web/WebDisplay.js) and what a page's address and stored
+# size may ask for (web/pages).
+curves_fact(kMaxViewExtent WHOLE 4096
+  "The largest width or height of a view on a page, in pixels.")
+
 # The most messages one step lets through (the script's `step`, the page's
 # step button).
 curves_fact(kMaxStep WHOLE 1000000000

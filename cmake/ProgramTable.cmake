@@ -13,8 +13,11 @@
 #                                   cmake/ProgramFacts.h.in: programs.sh beside
 #                                   bin/, which tools/run.sh and
 #                                   tools/gallery.sh source, and
-#                                   ProgramFacts.h for the tests, through the
-#                                   target curves_program_facts
+#                                   ProgramFacts.h, the programs' names for the
+#                                   tests, through the target
+#                                   curves_program_facts; and each
+#                                   program's ProgramTitle.h
+#                                   (shell/CMakeLists.txt)
 #
 # The web pages (web/CMakeLists.txt) and the icons (tools/icons) read the
 # variables themselves.
@@ -115,7 +118,7 @@ function(curves_write_program_files)
     list(JOIN demo "' '" demo)
     string(APPEND CURVES_SH_TITLES "    ${program}) echo '${title}' ;;\n")
     string(APPEND CURVES_SH_DEMOS "    ${program}) printf '%s\\n' '${demo}' ;;\n")
-    string(APPEND CURVES_CXX_ROWS "    ProgramFacts{\"${program}\", \"${title}\"},\n")
+    string(APPEND CURVES_CXX_ROWS "    \"${program}\",\n")
   endforeach()
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/programs.sh.in ${PROJECT_BINARY_DIR}/programs.sh @ONLY)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ProgramFacts.h.in

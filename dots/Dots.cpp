@@ -1,7 +1,9 @@
-// curve-dots, window "Vell 2": a press starts a figure that grows one dot per
-// ROUND_MSG the window posts itself.
+// curve-dots: a press starts a figure that grows one dot per ROUND_MSG the
+// window posts itself.
 #include <Animation.h>
 #include <Shell.h>
+
+#include "ProgramTitle.h"
 
 // Nothing derives from the view, so the drawing calls of every step need no
 // virtual dispatch.
@@ -14,7 +16,8 @@ public:
 
 class SWin final : public BWindow {
 public:
-    explicit SWin(BRect frame) : BWindow(frame, "Vell 2", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
+    explicit SWin(BRect frame)
+        : BWindow(frame, program::kTitle, shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
     {
         shell::AttachNewView(this, aView);
     }

@@ -1,8 +1,10 @@
-// curve-lines, window "Vell 2.1": the press sets an outer curve, the release
-// an inner one and starts a figure that grows one line per ROUND_MSG the
-// window posts itself, from the outer curve to the inner one.
+// curve-lines: the press sets an outer curve, the release an inner one and
+// starts a figure that grows one line per ROUND_MSG the window posts itself,
+// from the outer curve to the inner one.
 #include <Animation.h>
 #include <Shell.h>
+
+#include "ProgramTitle.h"
 
 // Nothing derives from the view, so the drawing calls of every step need no
 // virtual dispatch.
@@ -16,7 +18,8 @@ public:
 
 class SWin final : public BWindow {
 public:
-    explicit SWin(BRect frame) : BWindow(frame, "Vell 2.1", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
+    explicit SWin(BRect frame)
+        : BWindow(frame, program::kTitle, shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
     {
         shell::AttachNewView(this, aView);
     }

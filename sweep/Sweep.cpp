@@ -1,7 +1,9 @@
-// curve-sweep, window "Vell": a press sweeps the parameter from 0 to below
-// 360 and plots one dot per step, all before the press hook returns.
+// curve-sweep: a press sweeps the parameter from 0 to below 360 and plots one
+// dot per step, all before the press hook returns.
 #include <Geometry.h>
 #include <Shell.h>
+
+#include "ProgramTitle.h"
 
 class SView : public BView {
 public:
@@ -14,7 +16,8 @@ public:
 
 class SWin final : public BWindow {
 public:
-    explicit SWin(BRect frame) : BWindow(frame, "Vell", shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
+    explicit SWin(BRect frame)
+        : BWindow(frame, program::kTitle, shell::kWindowType, shell::kWindowFlags, shell::kWorkspace)
     {
         shell::AttachNewView(this, aView);
     }

@@ -735,7 +735,7 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
 // The value of `key` in a desktop entry of the source, empty when it has none.
 std::string DesktopEntryValue(const std::string& program, const std::string& key)
 {
-    std::ifstream entry(std::string(CURVES_SOURCE_DIR) + "/desktop/" + program + ".desktop");
+    std::ifstream entry(std::string(CURVES_SOURCE_DIR) + "/desktop/" + program + ".desktop.in");
     for (std::string line; std::getline(entry, line);)
         if (line.starts_with(key + "="))
             return line.substr(key.size() + 1);
@@ -762,7 +762,7 @@ TEST_F(SdlDisplayOnXvfb, EachWindowsClassIsItsProgramsNameAsItsDesktopEntrySays)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + (c.env.empty() ? "" : " with SDL_VIDEO_X11_WMCLASS=launcher"));
         const std::string entry_class = DesktopEntryValue(c.program, "StartupWMClass");
-        EXPECT_EQ(entry_class, c.program) << "desktop/" << c.program << ".desktop";
+        EXPECT_EQ(entry_class, c.program) << "desktop/" << c.program << ".desktop.in";
         Process process;
         const auto window = Launch(process, c.program, c.title, c.env);
         ASSERT_TRUE(window);

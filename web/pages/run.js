@@ -8,7 +8,7 @@
 import {setControls, showPace} from './controls.js';
 import {forgetPressed, pressedAt, showPressed} from './link.js';
 import {pace} from './pace.js';
-import {program} from './program.js';
+import {kMaxExtent, program} from './program.js';
 import {session} from './session.js';
 import {say} from './status.js';
 import {store} from './store.js';
@@ -69,7 +69,7 @@ export function start(size, replay) {
         m.ENV.CURVES_RATE = String(pace.rate);
     }],
   };
-  display = session.display = new CurvesDisplay(desktop, module);
+  display = session.display = new CurvesDisplay(desktop, module, kMaxExtent);
   module.curvesDisplay = display;
   display.onShow = (w) => {
     if (w !== display.first())

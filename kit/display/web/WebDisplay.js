@@ -21,8 +21,10 @@ const kButtonBits = [1, 4, 2];
 
 class CurvesDisplay {
   // `desktop` is the element the windows are placed in, its top left corner
-  // the screen's (0, 0); `module` is the program's Emscripten module.
-  constructor(desktop, module) {
+  // the screen's (0, 0); `module` is the program's Emscripten module;
+  // `maxExtent` the largest width or height, in pixels, that dragging a
+  // window's corner makes (the page's, kMaxViewExtent of facts.js).
+  constructor(desktop, module, maxExtent) {
     this.desktop = desktop;
     this.module = module;
     this.windows = new Map();
@@ -34,7 +36,7 @@ class CurvesDisplay {
     this.onInput = () => {};  // (window, what, x, y) for each press (0), release (1) sent
     this.onResize = () => {}; // (window) once the corner has resized it
     this.onLayout = () => {}; // (window) when its size on the page changes
-    this.maxExtent = 4096;    // the largest content a drag makes, in pixels
+    this.maxExtent = maxExtent;
     this.frame = this.frame.bind(this);
     requestAnimationFrame(this.frame);
   }
