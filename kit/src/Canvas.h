@@ -97,14 +97,20 @@ public:
 
     // The pixel that holds (x, y).
     void Point(double x, double y, const PixelRect& clip, const Paint& paint);
-    // The same in one solid colour, for a clip given as doubles by
-    // SolidClip().  Comparing floor(v + 0.5) with the clip's edges is the
-    // same as comparing v + 0.5 with the edges and one past them.  A value
-    // that is not a number fails the first two comparisons, so the last two
-    // meet only numbers and may ask "at or past the edge", which is one
-    // instruction each where "before the edge" is two.  The clip lies
-    // inside the canvas, so v + 0.5 is not negative there and truncation is
-    // floor.
+    // Nearly the same in one solid colour, for a clip given as doubles by
+    // SolidClip().  It adds the half in double arithmetic, where Point()
+    // compares it with the fraction (PixelOf(), Canvas.cpp): the sum is
+    // exact, and the pixel floor(v + 0.5), for every v that is a float plus a
+    // whole number, as a view's coordinates plus its origin are when the
+    // view's frame lies on whole numbers (the programs' views at (0, 0)
+    // among them).  With a fractional origin, a v less than 2^-54 below a
+    // half can round up to the next pixel.  Comparing floor(v + 0.5) with
+    // the clip's edges is then the same as comparing v + 0.5 with the edges
+    // and one past them.  A value that is not a number fails the first two
+    // comparisons, so the last two meet only numbers and may ask "at or
+    // past the edge", which is one instruction each where "before the edge"
+    // is two.  The clip lies inside the canvas, so v + 0.5 is not negative
+    // there and truncation is floor.
     void SolidPoint(double x, double y, const double* clip, uint32_t colour)
     {
         x += 0.5;
