@@ -9,7 +9,7 @@
 # What the programs and the kit need to build: the same packages as the
 # Build-Depends of debian/control (debhelper and the tests' aside), which a
 # test checks.
-PROGRAM_DEPS := cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
+PROGRAM_DEPS := cmake ninja-build g++ pkg-config libpng-dev libwebp-dev libsdl2-dev
 
 # Configuring the tree needs GoogleTest and Google Benchmark too, since the
 # default preset builds the tests and the benchmarks.  The tests' part is
@@ -282,7 +282,7 @@ fresh-check:
 # whether one differs.  `make tidy` runs clang-tidy over TIDY_DIRS (all the C++) with the
 # compile commands of the PRESET's build.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h')
-TIDY_DIRS ?= geometry png kit shell sweep dots lines tools tests bench
+TIDY_DIRS ?= geometry png webp kit shell sweep dots lines tools tests bench
 empty :=
 space := $(empty) $(empty)
 TIDY_PATHS = ^$(realpath .)/($(subst $(space),|,$(strip $(TIDY_DIRS))))/

@@ -45,7 +45,8 @@ install(EXPORT curves-targets NAMESPACE curves:: FILE curvesTargets.cmake DESTIN
 # curvesConfig.cmake.  SDL is not one: the kit loads it when a program opens
 # the real screen.
 set(kit_libraries
-  "PkgConfig::PNG|PNG::PNG|PNG|libpng")
+  "PkgConfig::PNG|PNG::PNG|PNG|libpng"
+  "PkgConfig::WEBP|WebP::libwebpmux|WebP|libwebpmux")
 set(CURVES_KIT_DEPENDENCIES Threads)
 set(CURVES_KIT_PC_MODULES "")
 set(kit_find_modules "")

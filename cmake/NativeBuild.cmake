@@ -20,6 +20,8 @@ endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+# libwebp's animation encoder and muxer (libwebpmux, which requires libwebp).
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebpmux)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 # What installs without a component of its own is the programs' (the
@@ -28,6 +30,7 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 add_subdirectory(geometry)
 add_subdirectory(png)
+add_subdirectory(webp)
 add_subdirectory(kit)
 include(cmake/KitPackage.cmake)
 add_subdirectory(tools)

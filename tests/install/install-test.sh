@@ -128,7 +128,8 @@ kit_layout() {
   done
   echo "$libdir/libcurves-kit.a"
   echo "$libdir/pkgconfig/curves-kit.pc"
-  for f in curvesConfig curvesConfigVersion curvesTargets curvesTargets-CONFIG; do
+  # FindWebP.cmake: the find module of libwebp, which the kit calls.
+  for f in FindWebP curvesConfig curvesConfigVersion curvesTargets curvesTargets-CONFIG; do
     echo "$libdir/cmake/curves/$f.cmake"
   done
   echo "share/doc/curves/kit.md"
