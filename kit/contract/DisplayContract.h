@@ -105,6 +105,19 @@ enum class Sent : uint8_t {
     kGone,  // the window has gone
 };
 
+// What takes the frames of a window's animation (DisplayedWindow::
+// StartFrames).
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // The canvas as it is (0xAARRGGBB, row after row), with the window
+    // locked: in the window's thread, or in the thread that calls
+    // StartFrames() or EndFrames().  `last` is said once, with the last
+    // frame; the window then lets go of the sink.  The pixels are only
+    // there for the call, which must not wait for the window.
+    virtual void Frame(const uint32_t* pixels, int32_t width, int32_t height, bool last) = 0;
+};
+
 // One window as a display sees it.  Copies refer to the same window and
 // stay valid after the window has gone: from then on input is refused and
 // reads find nothing.  Every member may be called from any thread but
@@ -170,6 +183,18 @@ public:
     // Attach(), before the window's thread starts; `wake` runs in the
     // window's thread with the window locked and must not wait.
     void WakeWhenChanged(std::function<void()> wake) const;
+
+    // Frames for `sink`: the canvas now, then each time `every` more of the
+    // program's messages have been handled (counted as Step() counts them;
+    // 0: never), and a last time when the window, having handled one of
+    // them since, next has nothing to do (as WaitIdle() sees it), at
+    // EndFrames() or when the window goes, whichever comes first.  False,
+    // and nothing for `sink`, when the window has gone or gives frames
+    // already.  The window's thread pays a call of `sink` per frame and a
+    // count per message.
+    bool StartFrames(uint64_t every, std::shared_ptr<FrameSink> sink) const;
+    // The last frame now, if the window gives frames; false if it does not.
+    bool EndFrames() const;
 
     // The kit's own: opaque to a display.
     const std::shared_ptr<WindowShared>& Shared() const { return shared_; }

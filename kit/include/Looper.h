@@ -73,6 +73,7 @@ private:
     // What a display reported, with the message of its code that the
     // looper dispatches for it.
     virtual void DispatchInput(const kit::InputEvent& event, BMessage* message);
+    [[gnu::noinline]] bool CountFrames(BMessage& message);
 
     std::shared_ptr<kit::LooperShared> shared_;
     kit::Port* port_;  // in *shared_, for the posts of every step

@@ -124,6 +124,31 @@ bool DisplayedWindow::ReadCanvas(const Reader& read, Read how) const
     return read_it;
 }
 
+bool DisplayedWindow::StartFrames(uint64_t every, std::shared_ptr<FrameSink> sink) const
+{
+    WindowShared& shared = *shared_;
+    shared.lock.Lock();
+    const bool start = shared.window != nullptr && !shared.frames.on && sink != nullptr;
+    if (start) {
+        shared.frame_sink = std::move(sink);
+        shared.frames = {.on = true, .framed = false, .every = every, .left = LooperShared::FrameCount::Start(every)};
+        shared.TakeFrame(false);
+    }
+    shared.lock.Unlock();
+    return start;
+}
+
+bool DisplayedWindow::EndFrames() const
+{
+    WindowShared& shared = *shared_;
+    shared.lock.Lock();
+    const bool on = shared.frames.on;
+    if (on)
+        shared.TakeFrame(true);
+    shared.lock.Unlock();
+    return on;
+}
+
 // Under the window's lock, which its thread holds whenever it draws, so
 // that the thread sees the whole function or none of it.
 void DisplayedWindow::WakeWhenChanged(std::function<void()> wake) const

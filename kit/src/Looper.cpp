@@ -112,8 +112,9 @@ void BLooper::EndLoop()
 // ending, a thread waiting for the lock, posts from other threads, a pace
 // to keep) raise the attention word, so a busy loop tests one word per
 // message, then takes the port's front message, an animation's next step,
-// the first step of Port::Next(); everything else is NextMessage().  It
-// returns with the lock held and the port closed.
+// the first step of Port::Next(); everything else is NextMessage(), after
+// which the loop looks whether a display takes frames, which CountFrames()
+// counts for.  It returns with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
@@ -124,13 +125,44 @@ void BLooper::Loop()
     BMessage message;
     for (;;) {
         if (attention.Any() || !port.TakeFront(message)) [[unlikely]] {
-            if (!NextMessage(message))
+            if (!NextMessage(message) || (shared_->frames.on && !CountFrames(message)))
                 break;
         }
         DispatchMessage(&message, this);
     }
     port.Close();
     tls_looper = nullptr;
+}
+
+// Loop() while a display takes frames, from a message taken: each program
+// message handled counts, and after each `every` of them the display gets
+// a frame, before the next message is taken.  The frames end in
+// NextMessage(), when the looper has nothing left to do, or by another
+// thread, which can only happen there too, as it needs the lock.  Returns
+// with the next message taken once they have ended, or false once the loop
+// ends.
+bool BLooper::CountFrames(BMessage& message)
+{
+    kit::LooperShared& shared = *shared_;
+    kit::Port& port = *port_;
+    const kit::Attention& attention = port.AttentionWord();
+    bool program = port.TookProgram();
+    do {
+        DispatchMessage(&message, this);
+        if (program && --shared.frames.left == 0) [[unlikely]] {
+            shared.frames.left = shared.frames.every;
+            shared.frames.framed = true;
+            shared.TakeFrame(false);
+        }
+        if (!attention.Any() && port.TakeFront(message)) {
+            program = true;
+        } else {
+            if (!NextMessage(message))
+                return false;
+            program = port.TookProgram();
+        }
+    } while (shared.frames.on);
+    return true;
 }
 
 // The next message, the long way: first what the looper itself has to do
@@ -162,6 +194,11 @@ bool BLooper::NextMessage(BMessage& message)
         case kit::Port::Taken::kNothing:
             break;
         }
+        // Nothing to do after a program message: the frames a display
+        // takes end here.  (Input alone, such as the press of a press and
+        // release, does not end them.)
+        if (shared.frames.on && shared.frames.Counted() && port.NothingLeft()) [[unlikely]]
+            shared.TakeFrame(true);
         const int depth = shared.lock.ReleaseAll();
         port.Wait(wake);
         shared.lock.Reacquire(depth);

@@ -21,6 +21,7 @@ void Port::Check() const
 
 Port::Taken Port::Take(QueueEntry entry, BMessage& out)
 {
+    took_program_ = !entry.IsSystem();
     if (entry.IsSystem())
         CountSystem(-1);
     if (entry.IsInput()) {
@@ -109,6 +110,7 @@ Port::Taken Port::NextAfterTakingIn(BMessage& out, Clock::time_point* wake)
             // The common case of a paced animation, while its turns are due
             // already: its next step goes straight from the ring.
             if (self_.Entries() > 0 && self_.Head().Plain() && pace_.TakeTurnAhead()) {
+                took_program_ = true;
                 out.what = self_.Pop().what;
                 out.MakeEmpty();
                 return Taken::kMessage;

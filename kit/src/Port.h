@@ -91,6 +91,7 @@ public:
             return NextAfterTakingIn(out, wake);
         switch (self_.TakePlain(out)) {
         case SelfQueue::Head::kTaken:
+            took_program_ = true;
             return Taken::kMessage;
         case SelfQueue::Head::kEmpty:
             *wake = Clock::time_point::max();
@@ -115,6 +116,13 @@ public:
     // Next()'s first step, for a loop that has just found its attention
     // word clear: the front place's message, if it holds one.
     bool TakeFront(BMessage& out) { return self_.TakeFront(out); }
+    // Whether the message Next() took last is one of the program's, which
+    // a step counts.  (TakeFront() takes only those.)
+    bool TookProgram() const { return took_program_; }
+    // Whether the looper, finding no message to take, is idle: no program
+    // message is held for its turn, and no other thread's post waits to be
+    // taken in.
+    bool NothingLeft() const { return pace_.Held() == 0 && !attention_.RemotePosts(); }
 
     // Sleeps until another thread posts, the port closes or `deadline`
     // passes.  While it sleeps with no program message held for its turn,
@@ -203,6 +211,7 @@ private:
     std::optional<InputEvent> taken_input_;
     Pace pace_;
     Inbox taken_;  // the inbox as last taken in; its buffers take turns with inbox_'s
+    bool took_program_ = false;  // see TookProgram()
 
     // Shared, under mutex_.
     mutable std::mutex mutex_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "DisplayContract.h"
 #include "LooperLock.h"
 #include "Pointer.h"
 #include "Port.h"
@@ -16,6 +17,7 @@
 #include <Rect.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +39,31 @@ struct LooperShared {
     // this first does the message end the loop.  Otherwise it is a message
     // like any other.
     std::atomic<bool> quit_forced{false};
+
+    // While a display takes frames of a window (DisplayedWindow::
+    // StartFrames), the looper's loop counts the program's messages it
+    // handles, as a step counts them, and calls TakeFrame() after each
+    // `every` of them; it ends the frames when it next has nothing to do,
+    // once it has handled one of them since they began.  Guarded by
+    // `lock`.
+    struct FrameCount {
+        bool on = false;
+        bool framed = false;  // a frame has been taken by the count
+        uint64_t every = 0;   // 0: no frames by the count
+        uint64_t left = 0;    // messages until the next frame
+
+        static uint64_t Start(uint64_t every) { return every == 0 ? UINT64_MAX : every; }
+        // Whether a program message has been counted since the frames
+        // began, told without a store per message.
+        bool Counted() const { return framed || left != Start(every); }
+    } frames;
+    // With `lock` held: hands the frame to the display; the last one ends
+    // the frames.  A looper that is not a window has none to give.
+    virtual void TakeFrame(bool last)
+    {
+        if (last)
+            frames = {};
+    }
 };
 
 // Makes the looper quit at its next message, without asking it.  The port's
@@ -71,6 +98,19 @@ struct WindowShared : LooperShared {
     std::atomic<bool> changed{true};
     // The display's, set under `lock` before the window's thread starts.
     std::function<void()> wake_display;
+
+    // The display's, while it takes frames; guarded by `lock`.
+    std::shared_ptr<FrameSink> frame_sink;
+    void TakeFrame(bool last) override
+    {
+        // Taken from the member first, so that the sink may go with the
+        // last frame.
+        const std::shared_ptr<FrameSink> sink = last ? std::move(frame_sink) : frame_sink;
+        if (last)
+            frames = {};
+        if (sink)
+            sink->Frame(canvas.Pixels(), canvas.Width(), canvas.Height(), last);
+    }
 
     // The window's thread, with the window locked, after a drawing call.
     // Only the first change since the display last read the canvas does

@@ -90,7 +90,9 @@ void BWindow::Show()
         thread = std::thread([this, &display, shared, displayed] {
             Loop();
             // The window goes away with its lock held, so the display never
-            // sees it half destroyed.
+            // sees it half destroyed; frames a display takes end with it.
+            if (shared->frames.on)
+                shared->TakeFrame(true);
             shared->window = nullptr;
             shared->recorder.reset();
             shared->lock.Unlock();

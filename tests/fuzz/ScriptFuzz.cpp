@@ -81,6 +81,14 @@ void CheckCommand(const Command& c)
             Require(c.count <= kit::script::kMaxStep);
             rest.count = 0;
             break;
+        case Kind::kEvery:
+            Require(c.count >= 1 && c.count <= kit::script::kMaxStep);
+            rest.count = 0;
+            break;
+        case Kind::kFrameMs:
+            Require(c.frame_ms >= kit::script::kLeastFrameMs && c.frame_ms <= kit::script::kLongestFrameMs);
+            rest.frame_ms = 0;
+            break;
         case Kind::kSeconds:
             Require(c.seconds > 0 && c.seconds <= kit::script::kMaxWait);
             rest.seconds = 0;

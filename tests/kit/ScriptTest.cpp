@@ -78,6 +78,8 @@ std::string_view ValueOf(kit::script::Kind kind)
         return "ROUN";
     case kit::script::Kind::kFile:
         return "out.txt";
+    case kit::script::Kind::kFrameMs:
+        return "40";
     default:
         return "1";
     }
@@ -199,7 +201,8 @@ TEST(ScriptWords, EachRowReadsItsExampleAndCountsItsArguments)
         EXPECT_TRUE(std::string_view(word.example).starts_with(word.name)) << word.example;
 
         // The example with each argument it leaves out written in: 1 is
-        // a value of every kind but a code and a file name.
+        // a value of every kind but a code, a file name and a frame's
+        // milliseconds.
         std::string full(word.example);
         const size_t given = SplitWords(word.example).size() - SplitWords(word.name).size();
         for (size_t n = given; n < word.params.size(); ++n)

@@ -135,6 +135,34 @@ TEST(CurveDots, EveryOtherMessageUsesUpOneStep)
     EXPECT_TRUE(SegmentIs(segments[1], "press 30 40", expected));
 }
 
+// A whole figure as an animation, left to run at its own pace: frame k
+// holds the first k x EVERY dots, and the window's idle at the figure's end
+// gives the last frame, the whole figure, before the exposure after it
+// erases a part.  The figure is 10,552,839 messages: the last one advances
+// the parameter past the limit and draws nothing.
+TEST(CurveDots, AnAnimationOfAWholeFigureHoldsItsGrowth)
+{
+    constexpr std::uint64_t kEvery = 1'000'000;
+    constexpr std::uint64_t kMessages = kFigureSteps + 1;
+    ScratchDir dir;
+    const Exit run = RunProgram("curve-dots", "animate " + (dir / "figure.webp").string() + " " +
+                                                  std::to_string(kEvery) + "\npress 30 40\n" + kWaitIdle +
+                                                  "expose 20 30 100 120\n" + kWaitIdle + "close\n");
+    ASSERT_TRUE(ExitedCleanly(run));
+    const std::vector<Image> frames = ReadAnimationFrames(dir / "figure.webp");
+    ASSERT_EQ(frames.size(), 2 + kMessages / kEvery);
+    Image picture(151, 151);
+    Expected expected(&picture);
+    for (std::uint64_t k = 0; k + 1 < frames.size(); ++k) {
+        if (k > 0)
+            DotsCalls(30, 40, 150, 150, {(k - 1) * kEvery + 1, k * kEvery}, expected);
+        EXPECT_TRUE(SameImage(frames[k], picture)) << "frame " << k;
+    }
+    DotsCalls(30, 40, 150, 150, {(frames.size() - 2) * kEvery + 1}, expected);
+    EXPECT_EQ(expected.ops(), kFigureSteps);
+    EXPECT_TRUE(SameImage(frames.back(), picture)) << "the last frame";
+}
+
 // An exposure erases its rectangle and nothing draws it again.
 TEST(CurveDots, ExposureAfterTheFigureErasesWhatItCovers)
 {

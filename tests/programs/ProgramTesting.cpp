@@ -1,6 +1,7 @@
 #include "ProgramTesting.h"
 
 #include "Png.h"
+#include "Webp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +64,49 @@ Image ReadPng(const std::filesystem::path& path)
         for (int x = 0; x < image.width; ++x)
             image.Set(x, y, png->Rgb(x, y));
     return image;
+}
+
+namespace {
+
+std::vector<Image> Frames(const std::optional<WebpAnimation>& animation, const std::string& error, int frame_ms)
+{
+    if (!animation) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    if (animation->Duration() % frame_ms != 0) {
+        ADD_FAILURE() << "the animation lasts " << animation->Duration() << " ms, not a multiple of " << frame_ms;
+        return {};
+    }
+    std::vector<Image> frames;
+    for (int ms = 0; ms < animation->Duration(); ms += frame_ms) {
+        const WebpAnimation::Frame* frame = animation->At(ms);
+        Image image(animation->width, animation->height);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                if (WebpAnimation::Alpha(*frame, image.width, x, y) != 255) {
+                    ADD_FAILURE() << "the frame at " << ms << " ms is not opaque at (" << x << ", " << y << ")";
+                    return {};
+                }
+                image.Set(x, y, WebpAnimation::Rgb(*frame, image.width, x, y));
+            }
+        frames.push_back(std::move(image));
+    }
+    return frames;
+}
+
+}  // namespace
+
+std::vector<Image> ReadAnimationFrames(const std::filesystem::path& path, int frame_ms)
+{
+    std::string error;
+    return Frames(ReadWebpAnimation(path, &error), error, frame_ms);
+}
+
+std::vector<Image> AnimationFrames(const std::string& bytes, int frame_ms)
+{
+    std::string error;
+    return Frames(DecodeWebpAnimation(bytes, &error), error, frame_ms);
 }
 
 testing::AssertionResult SameImage(const Image& actual, const Image& expected)

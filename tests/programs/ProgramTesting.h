@@ -59,4 +59,11 @@ Image ReadPng(const std::filesystem::path& path);
 // Same size and every pixel equal; otherwise names the first differences.
 testing::AssertionResult SameImage(const Image& actual, const Image& expected);
 
+// An animation written by `animate`, read back by libwebp's demuxer: the
+// picture shown at each multiple of its frames' length, as a viewer shows
+// it.  Every frame must be opaque, and the whole a whole number of frames
+// long; otherwise the test fails and the list is empty.
+std::vector<Image> ReadAnimationFrames(const std::filesystem::path& path, int frame_ms = 40);
+std::vector<Image> AnimationFrames(const std::string& bytes, int frame_ms = 40);
+
 }  // namespace curves::test

@@ -11,6 +11,8 @@
 #include <HeadlessWindow.h>
 #include <ProcessUtilities.h>
 
+#include "../record/FrameEncoder.h"
+#include "Animation.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "RemoveOnSignal.h"
@@ -154,6 +156,16 @@ public:
         [[maybe_unused]] ssize_t n = write(wake_write_, &byte, 1);
         if (thread.joinable())
             thread.join();
+        // An animation still running ends with the run, and its file is
+        // complete before the program exits, unless the run failed.
+        if (animation_) {
+            if (failed_.load())
+                animation_->Encoder().Abandon();
+            else
+                window_->EndFrames();
+            animation_->Encoder().Join();
+            animation_.reset();
+        }
     }
 
 private:
@@ -255,6 +267,12 @@ private:
 
     bool Resize(const script::Command& c, int line, std::string* error)
     {
+        // Every frame of an animation has the size of the first.
+        if (animation_ && !animation_->Ended()) {
+            *error = "resize: not while the animation of line " + std::to_string(animation_->Line()) +
+                     " runs ('animate end' first)";
+            return false;
+        }
         return Send(Input::Resize(c.v[0], c.v[1], line), error);
     }
 
@@ -348,6 +366,63 @@ private:
                        [this](auto deadline) { return window_->WaitStepped(deadline); });
     }
 
+    // The view's frames from now on, encoded beside the window's thread.
+    // The file is opened here, so that a folder that cannot be written
+    // fails this line.
+    bool Animate(const script::Command& c, int line, std::string* error)
+    {
+        if (animation_ && !animation_->Ended()) {
+            *error = "animate: the animation of line " + std::to_string(animation_->Line()) +
+                     " still runs ('animate end' ends it)";
+            return false;
+        }
+        FinishAnimation();
+        auto file = std::make_unique<OutputFile>();
+        if (!file->Open(c.path, error))
+            return false;
+        // A run that fails before the animation is complete leaves no
+        // file, even one whose window gives its last frame as it closes.
+        auto encoder = std::make_unique<FrameEncoder>(
+            std::move(file), c.path,
+            [this, line](const std::string& why) {
+                if (!why.empty())
+                    Fail(line, why);
+            },
+            [this] { return !failed_.load(); });
+        if (!encoder->Start(error))
+            return false;
+        auto animation = std::make_shared<Animation>(std::move(encoder), c.frame_ms, line);
+        if (!window_->StartFrames(c.count, animation)) {
+            animation->Encoder().Abandon();
+            return Closed(error);
+        }
+        animation_ = std::move(animation);
+        return true;
+    }
+
+    // The last frame now, unless the window's idle gave it already; the
+    // line returns once the file is in place.
+    bool AnimateEnd(const script::Command&, int, std::string* error)
+    {
+        if (!animation_) {
+            *error = "animate end: no animation has begun";
+            return false;
+        }
+        window_->EndFrames();
+        FinishAnimation();
+        return !failed_.load();
+    }
+
+    // Waits until the file of an animation that has ended is in place, so
+    // that two animations of one file are put there in order.
+    void FinishAnimation()
+    {
+        if (!animation_)
+            return;
+        animation_->Encoder().Join();
+        animation_.reset();
+    }
+
     // No command after it is read; the end of the script closes the window.
     bool Close(const script::Command&, int, std::string*)
     {
@@ -390,18 +465,29 @@ private:
     std::optional<DisplayedWindow> window_;  // set once, before the script thread starts
     bool window_closed_ = false;             // script thread only
     bool closing_ = false;                   // script thread only: `close` was read
+    std::shared_ptr<Animation> animation_;   // script thread only, then Stop()
     std::atomic<bool> failed_{false};
 };
 
 constexpr HeadlessDisplay::Execution HeadlessDisplay::kExecutions[] = {
-    {script::Op::kPress, &HeadlessDisplay::Press},   {script::Op::kRelease, &HeadlessDisplay::Release},
-    {script::Op::kClick, &HeadlessDisplay::Click},   {script::Op::kMove, &HeadlessDisplay::Move},
-    {script::Op::kResize, &HeadlessDisplay::Resize}, {script::Op::kExpose, &HeadlessDisplay::Expose},
-    {script::Op::kPost, &HeadlessDisplay::Post},     {script::Op::kWaitIdle, &HeadlessDisplay::WaitIdle},
-    {script::Op::kWait, &HeadlessDisplay::Wait},     {script::Op::kRecord, &HeadlessDisplay::Record},
-    {script::Op::kDigest, &HeadlessDisplay::Digest}, {script::Op::kSnapshot, &HeadlessDisplay::Snapshot},
-    {script::Op::kInfo, &HeadlessDisplay::Info},     {script::Op::kRate, &HeadlessDisplay::Rate},
-    {script::Op::kStep, &HeadlessDisplay::Step},     {script::Op::kClose, &HeadlessDisplay::Close},
+    {script::Op::kPress, &HeadlessDisplay::Press},
+    {script::Op::kRelease, &HeadlessDisplay::Release},
+    {script::Op::kClick, &HeadlessDisplay::Click},
+    {script::Op::kMove, &HeadlessDisplay::Move},
+    {script::Op::kResize, &HeadlessDisplay::Resize},
+    {script::Op::kExpose, &HeadlessDisplay::Expose},
+    {script::Op::kPost, &HeadlessDisplay::Post},
+    {script::Op::kWaitIdle, &HeadlessDisplay::WaitIdle},
+    {script::Op::kWait, &HeadlessDisplay::Wait},
+    {script::Op::kRecord, &HeadlessDisplay::Record},
+    {script::Op::kDigest, &HeadlessDisplay::Digest},
+    {script::Op::kSnapshot, &HeadlessDisplay::Snapshot},
+    {script::Op::kInfo, &HeadlessDisplay::Info},
+    {script::Op::kRate, &HeadlessDisplay::Rate},
+    {script::Op::kStep, &HeadlessDisplay::Step},
+    {script::Op::kAnimate, &HeadlessDisplay::Animate},
+    {script::Op::kAnimateEnd, &HeadlessDisplay::AnimateEnd},
+    {script::Op::kClose, &HeadlessDisplay::Close},
 };
 
 // Every command of the language has its executor, at the place of its Op.

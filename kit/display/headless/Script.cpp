@@ -57,6 +57,16 @@ bool Number(std::string_view word, double* value)
     return ec == std::errc() && ptr == end;
 }
 
+// A whole number from `least` to `most`, written as any number may be.
+bool Whole(std::string_view word, uint32_t least, uint32_t most, uint32_t* value)
+{
+    double number;
+    if (!Number(word, &number) || !(number >= least && number <= most) || number != std::floor(number))
+        return false;
+    *value = static_cast<uint32_t>(number);
+    return true;
+}
+
 // A word as an error message shows it: in quotes, every byte that is not
 // printable ASCII written as \xNN.
 std::string Quoted(std::string_view word) { return "'" + Printable(word) + "'"; }
@@ -83,10 +93,12 @@ std::string_view Noun(Kind kind)
     case Kind::kCode:
         return "four-character code";
     case Kind::kCount:
+    case Kind::kEvery:
         return "whole number of messages";
     case Kind::kSeconds:
         return "number of seconds";
     case Kind::kMilliseconds:
+    case Kind::kFrameMs:
         return "number of milliseconds";
     case Kind::kFile:
         return "file name";
@@ -168,13 +180,19 @@ std::string Read(const Param& param, std::string_view word, Reading* reading)
             c.code = (c.code << 8) | static_cast<unsigned char>(ch);
         }
         return {};
-    case Kind::kCount: {
-        double count;
-        if (!Number(word, &count) || !(count >= 0) || count > kMaxStep || count != std::floor(count))
-            return Quoted(word) + " is not a whole number of messages from 0 to " + std::to_string(kMaxStep);
-        c.count = static_cast<uint32_t>(count);
+    case Kind::kCount:
+    case Kind::kEvery: {
+        const uint32_t least = param.kind == Kind::kEvery ? 1 : 0;
+        if (!Whole(word, least, kMaxStep, &c.count))
+            return Quoted(word) + " is not a whole number of messages from " + std::to_string(least) + " to " +
+                   std::to_string(kMaxStep);
         return {};
     }
+    case Kind::kFrameMs:
+        if (!Whole(word, kLeastFrameMs, kLongestFrameMs, &c.frame_ms))
+            return Quoted(word) + " is not a whole number of milliseconds from " + std::to_string(kLeastFrameMs) +
+                   " to " + std::to_string(kLongestFrameMs);
+        return {};
     case Kind::kSeconds:
         if (!Number(word, &c.seconds) || !(c.seconds > 0) || c.seconds > kMaxWait)
             return Quoted(word) + " is not a number of seconds between 0 and " + std::to_string(int(kMaxWait));
@@ -209,7 +227,11 @@ void LeaveOut(const Param& param, Reading* reading)
         c.rate = param.fallback;
         break;
     case Kind::kCount:
+    case Kind::kEvery:
         c.count = static_cast<uint32_t>(param.fallback);
+        break;
+    case Kind::kFrameMs:
+        c.frame_ms = static_cast<uint32_t>(param.fallback);
         break;
     case Kind::kSeconds:
         c.seconds = param.fallback;

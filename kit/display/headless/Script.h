@@ -40,15 +40,24 @@ enum class Op : uint8_t {
     kInfo,
     kRate,
     kStep,
+    kAnimate,
+    kAnimateEnd,
     kClose,
 };
 
 // The longest `wait idle` or `wait`, in seconds.
 inline constexpr double kMaxWait = 86400.0;
 inline constexpr double kDefaultIdleWait = 60.0;
-// The most messages one `step` lets through (cmake/Facts.cmake).
+// The most messages one `step` lets through, and that one frame of
+// `animate` counts (cmake/Facts.cmake).
 inline constexpr uint32_t kMaxStep = uint32_t(curves::facts::kMaxStep);
 static_assert(kMaxStep == curves::facts::kMaxStep, "a step's count fits a uint32_t");
+// How long a frame of `animate` is shown, in milliseconds: 40 unless the
+// line says, from 20 (50 frames a second: viewers show a frame of 10 ms or
+// less for 100 ms) to a minute.
+inline constexpr uint32_t kDefaultFrameMs = 40;
+inline constexpr uint32_t kLeastFrameMs = 20;
+inline constexpr uint32_t kLongestFrameMs = 60000;
 
 // What an argument is: how it is written, which values it may take, and
 // which member of Command keeps it.
@@ -61,6 +70,8 @@ enum class Kind : uint8_t {
     kSeconds,       // more than 0 and at most kMaxWait; into seconds
     kMilliseconds,  // from 0 to kMaxWait * 1000; into seconds, as seconds
     kFile,          // a file name without control bytes; into path
+    kEvery,         // a whole number of messages from 1 to kMaxStep; into count
+    kFrameMs,       // a whole number of milliseconds from kLeastFrameMs to kLongestFrameMs; into frame_ms
 };
 
 struct Param {
@@ -95,6 +106,9 @@ inline constexpr Param kFile[] = {{"FILE", Kind::kFile}};
 inline constexpr Param kOptionalFile[] = {{"FILE", Kind::kFile, true}};
 inline constexpr Param kRate[] = {{"N", Kind::kRate}};
 inline constexpr Param kCount[] = {{"N", Kind::kCount}};
+inline constexpr Param kAnimation[] = {{"FILE", Kind::kFile},
+                                       {"EVERY", Kind::kEvery},
+                                       {"MS", Kind::kFrameMs, true, kDefaultFrameMs}};
 
 // The language.  A line's command is the longest name its first words
 // spell.
@@ -114,6 +128,8 @@ inline constexpr Word kWords[] = {
     {"info", Op::kInfo, kOptionalFile, Between::kNothing, "info"},
     {"rate", Op::kRate, kRate, Between::kNothing, "rate 2.5"},
     {"step", Op::kStep, kCount, Between::kNothing, "step 1000"},
+    {"animate", Op::kAnimate, kAnimation, Between::kNothing, "animate a.webp 1000"},
+    {"animate end", Op::kAnimateEnd, {}, Between::kNothing, "animate end"},
     {"close", Op::kClose, {}, Between::kNothing, "close"},
 };
 
@@ -137,6 +153,7 @@ struct Command {
     double rate = 0;            // messages a second
     uint32_t code = 0;          // a message code
     uint32_t count = 0;         // a number of messages
+    uint32_t frame_ms = 0;      // how long a frame is shown
     double seconds = 0;         // a wait
     std::string path;           // a file; empty for standard output
 
