@@ -493,6 +493,28 @@ Cells WatchedLarge(const Row& row, const Facts& facts)
     return cells;
 }
 
+// A figure with an animation against the same figure without one, run in
+// pairs: the window thread's time on the CPU, the wall time, the peak
+// memory and the file's size, medians over the pairs.
+Cells Animated(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const auto& c = r->counters;
+    const double cpu = c.at("cpu_ratio");
+    Cells cells{NsCell(r), Format("%.2f", cpu), row.notes};
+    cells.notes += Format(" %.1f ns/step", c.at("plain_cpu_ns_per_step")) +
+                   Format("; wall time %.1f ns/step", c.at("wall_ns_per_step")) +
+                   Format(", %.2f x the figure's without", c.at("wall_ratio")) +
+                   Format(" (%.1f)", c.at("plain_wall_ns_per_step")) +
+                   Format("; peak resident memory (VmHWM) %.1f MiB", c.at("peak_kb") / 1024) +
+                   Format(", without %.1f MiB", c.at("plain_peak_kb") / 1024) +
+                   Format("; the file %.0f KiB", c.at("file_bytes") / 1024) + "; medians of the pairs; load average " +
+                   Format("%.1f", LoadOf(*r)) + Format("; target <= %.2f: ", row.target) + Verdict(cpu <= row.target);
+    return cells;
+}
+
 // The browser's figure against the headless display's.
 Cells Browser(const Row& row, const Facts& facts)
 {
@@ -702,6 +724,17 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
              .target = 1.1,
              .notes = "as the row above, at 16384 (headless: resize 16383 16383): the headless figure",
              .make = WatchedLarge},
+
+            // The growth kept as an animation, against the same figure
+            // without one.
+            {.what = "curve-dots: whole figure with an animation of 250 frames",
+             .result = "animated/dots",
+             .target = 1.10,
+             .notes = "animate FILE 42500 before press 30 40, wait idle, animate end (frames of 151 x 151, encoded "
+                      "on a thread beside the window's), against the same figure without it, in pairs, unpinned; "
+                      "the window thread's time on the CPU per step from the idle before the press to the idle "
+                      "after the figure, and its ratio to the figure's without",
+             .make = Animated},
 
             // The web build's figure, against the same reference.
             {.what = "curve-dots: figure in a browser (headless Chromium), press to idle()",
