@@ -210,7 +210,7 @@ private:
     SlotPool<InputEvent> inputs_;
     std::optional<InputEvent> taken_input_;
     Pace pace_;
-    Inbox taken_;  // the inbox as last taken in; its buffers take turns with inbox_'s
+    Inbox taken_;                // the inbox as last taken in; its buffers take turns with inbox_'s
     bool took_program_ = false;  // see TookProgram()
 
     // Shared, under mutex_.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <DisplayContract.h>
+
 #include "../record/FrameEncoder.h"
 
 #include <atomic>
