@@ -29,6 +29,13 @@ std::uint32_t Le32(const std::uint8_t* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+// A chunk's four-character tag.
+void PutTag(std::uint8_t* p, const char (&tag)[5])
+{
+    for (int n = 0; n < 4; ++n)
+        p[n] = std::uint8_t(tag[n]);
+}
+
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int n = 0; n < 4; ++n)
@@ -232,14 +239,14 @@ bool AnimationWriter::WriteChunks(const std::uint8_t* data, std::size_t size, st
         // two frames or more: the canvas's size, and a white background
         // for a viewer that paints one, played for ever.
         std::uint8_t* vp8x = head_ + 12;
-        std::memcpy(vp8x, "VP8X", 4);
+        PutTag(vp8x, "VP8X");
         PutLe32(vp8x + 4, 10);
         for (int n = 0; n < 3; ++n) {
             vp8x[12 + n] = std::uint8_t((width_ - 1) >> (8 * n));
             vp8x[15 + n] = std::uint8_t((height_ - 1) >> (8 * n));
         }
         std::uint8_t* anim = head_ + 30;
-        std::memcpy(anim, "ANIM", 4);
+        PutTag(anim, "ANIM");
         PutLe32(anim + 4, 6);
         PutLe32(anim + 8, 0xffffffff);
         have_head_ = true;
@@ -274,9 +281,9 @@ bool AnimationWriter::Finish(std::uint64_t end_ms, std::string* error)
         return false;
     if (!have_head_)
         return Fail(error, "libwebp made an animation without its canvas and animation chunks");
-    std::memcpy(head_, "RIFF", 4);
+    PutTag(head_, "RIFF");
     PutLe32(head_ + 4, std::uint32_t(body_size_ + kHeadSize - 8));
-    std::memcpy(head_ + 8, "WEBP", 4);
+    PutTag(head_ + 8, "WEBP");
     head_[20] |= 0x02;  // the animation flag
     if (body_ == out_) {
         const long end = std::ftell(out_);

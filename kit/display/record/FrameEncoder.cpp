@@ -142,9 +142,7 @@ void FrameEncoder::Run()
         changed_.notify_all();
     }
     std::string error;
-    if (!ok) {
-        error = Failure(why);
-    } else if (!writer.Finish(end_ms_, &why)) {
+    if (!ok || !writer.Finish(end_ms_, &why)) {
         error = Failure(why);
     } else if (keep_ && !keep_()) {
         // The run failed while the animation ended: nothing to tell.
