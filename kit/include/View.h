@@ -73,7 +73,7 @@ private:
         double origin[2] = {0, 0};
     };
 
-    [[gnu::noinline]] void StrokeEllipseUncommon(BPoint center, float xRadius, float yRadius, pattern p);
+    [[gnu::noinline]] void RecordAndStrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p);
     void Attach(BWindow* window);
     // The window's bounds went from `before` to `after`: the right and
     // bottom edges keep their distances from the window's.

@@ -31,16 +31,16 @@ public:
         last_button_ = button;
         last_where_ = where;
         last_press_ = when;
-        held_ |= int32(button);
+        down_ |= int32(button);
         return clicks_;
     }
-    void Release(Button button) { held_ &= ~int32(button); }
+    void Release(Button button) { down_ &= ~int32(button); }
 
-    // B_PRIMARY_MOUSE_BUTTON, ... of the buttons held down.
-    int32 Held() const { return held_; }
+    // B_PRIMARY_MOUSE_BUTTON, ... of the buttons down.
+    int32 Down() const { return down_; }
 
 private:
-    int32 held_ = 0;
+    int32 down_ = 0;
     int32 clicks_ = 0;
     Button last_button_ = Button::kPrimary;
     Point last_where_;

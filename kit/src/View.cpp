@@ -67,7 +67,7 @@ void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p
         return;
     if (!(std::fabs(xRadius) < 0.5f && std::fabs(yRadius) < 0.5f) || p != B_SOLID_HIGH || shared->recorder)
         [[unlikely]] {
-        StrokeEllipseUncommon(center, xRadius, yRadius, p);
+        RecordAndStrokeEllipse(center, xRadius, yRadius, p);
         return;
     }
     shared->canvas.SolidPoint(double(center.x) + clip_.origin[0], double(center.y) + clip_.origin[1], clip_.solid,
@@ -75,8 +75,9 @@ void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p
     MarkCanvasChanged();
 }
 
-// Radii of half a pixel or more, a pattern, or a recorder.
-void BView::StrokeEllipseUncommon(BPoint center, float xRadius, float yRadius, pattern p)
+// Radii of half a pixel or more, a pattern, or a recorder: the call is
+// recorded if a recorder runs, and the ellipse drawn by the general rule.
+void BView::RecordAndStrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
 {
     if (shared_->recorder)
         shared_->recorder->Ellipse(HighColor(), center, xRadius, yRadius);

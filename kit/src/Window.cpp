@@ -130,7 +130,7 @@ void BWindow::DispatchInput(const kit::InputEvent& event, BMessage* message)
     case kit::Input::Kind::kPress: {
         const int32 clicks = pointer.Press(input.button, input.where, event.when);
         message->AddPoint(kWhere, PointOf(input.where));
-        message->AddInt32(kButtons, pointer.Held());
+        message->AddInt32(kButtons, pointer.Down());
         message->AddInt32(kClicks, clicks);
         break;
     }
@@ -139,7 +139,7 @@ void BWindow::DispatchInput(const kit::InputEvent& event, BMessage* message)
         [[fallthrough]];
     case kit::Input::Kind::kMove:
         message->AddPoint(kWhere, PointOf(input.where));
-        message->AddInt32(kButtons, pointer.Held());
+        message->AddInt32(kButtons, pointer.Down());
         break;
     case kit::Input::Kind::kResize:
         message->AddFloat(kWidth, input.area.right);

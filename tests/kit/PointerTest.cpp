@@ -66,17 +66,17 @@ TEST(Pointer, HoldsEachButtonFromItsPressToItsRelease)
 {
     Pointer pointer;
     const auto now = Pointer::Clock::now();
-    EXPECT_EQ(pointer.Held(), 0);
+    EXPECT_EQ(pointer.Down(), 0);
     pointer.Press(Button::kPrimary, {1, 1}, now);
-    EXPECT_EQ(pointer.Held(), B_PRIMARY_MOUSE_BUTTON);
+    EXPECT_EQ(pointer.Down(), B_PRIMARY_MOUSE_BUTTON);
     pointer.Press(Button::kSecondary, {1, 1}, now);
-    EXPECT_EQ(pointer.Held(), B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON);
+    EXPECT_EQ(pointer.Down(), B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON);
     pointer.Release(Button::kPrimary);
-    EXPECT_EQ(pointer.Held(), B_SECONDARY_MOUSE_BUTTON);
+    EXPECT_EQ(pointer.Down(), B_SECONDARY_MOUSE_BUTTON);
     pointer.Release(Button::kTertiary);
-    EXPECT_EQ(pointer.Held(), B_SECONDARY_MOUSE_BUTTON) << "a release of a button not held changes nothing";
+    EXPECT_EQ(pointer.Down(), B_SECONDARY_MOUSE_BUTTON) << "a release of a button not held changes nothing";
     pointer.Release(Button::kSecondary);
-    EXPECT_EQ(pointer.Held(), 0);
+    EXPECT_EQ(pointer.Down(), 0);
 }
 
 }  // namespace

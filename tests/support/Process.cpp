@@ -97,6 +97,81 @@ int Exit::Code() const
     return signal != 0 ? 128 + signal : -1;
 }
 
+namespace {
+
+// Where the child's standard output and error go, once a file or a
+// descriptor given for them is taken into account.
+std::array<Stream, 2> StreamsOf(const Launch& launch)
+{
+    return {!launch.out_file.empty() || launch.out_fd >= 0 ? Stream::kInherit : launch.out,
+            launch.err_fd >= 0 ? Stream::kInherit : launch.err};
+}
+
+// What the child's standard input, output and error become: `child` holds
+// the child's ends of the pipes (-1 where there is none).
+void AddStreams(posix_spawn_file_actions_t* actions, const Launch& launch, const std::array<Stream, 2>& streams,
+                const int child[3])
+{
+    if (child[0] >= 0)
+        posix_spawn_file_actions_adddup2(actions, child[0], STDIN_FILENO);
+    else if (launch.close_input)
+        posix_spawn_file_actions_addclose(actions, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    for (int n = 0; n < 2; ++n) {
+        if (streams[n] == Stream::kCapture)
+            posix_spawn_file_actions_adddup2(actions, child[n + 1], n + 1);
+        else if (streams[n] == Stream::kDiscard)
+            posix_spawn_file_actions_addopen(actions, n + 1, "/dev/null", O_WRONLY, 0);
+        else if (streams[n] == Stream::kClosed)
+            posix_spawn_file_actions_addclose(actions, n + 1);
+    }
+    if (!launch.out_file.empty())
+        posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, launch.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    else if (launch.out_fd >= 0)
+        posix_spawn_file_actions_adddup2(actions, launch.out_fd, STDOUT_FILENO);
+    if (launch.err_fd >= 0)
+        posix_spawn_file_actions_adddup2(actions, launch.err_fd, STDERR_FILENO);
+}
+
+// The child starts with no signal blocked and every signal at its default
+// action, whatever this process has done with them.
+void ResetSignals(posix_spawnattr_t* attributes)
+{
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(attributes, &none);
+    posix_spawnattr_setsigdefault(attributes, &all);
+    posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+}  // namespace
+
+// The parent's ends in in_, out_ and err_, the child's in `child`.
+bool Process::OpenPipes(const std::array<Stream, 2>& streams, int child[3])
+{
+    int fds[2];
+    if (!input_.empty()) {
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        child[0] = fds[0];
+        in_ = fds[1];
+        fcntl(in_, F_SETFL, O_NONBLOCK);
+    }
+    int* mine[2] = {&out_, &err_};
+    for (int n = 0; n < 2; ++n) {
+        if (streams[n] != Stream::kCapture)
+            continue;
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        *mine[n] = fds[0];
+        child[n + 1] = fds[1];
+    }
+    return true;
+}
+
 bool Process::Start(const Launch& launch, std::string* error)
 {
     Kill();
@@ -116,7 +191,6 @@ bool Process::Start(const Launch& launch, std::string* error)
         args.insert(args.begin(), {"/bin/sh", "-c", launch.shell_first + " && exec \"$0\" \"$@\""});
     std::vector<char*> envp = Pointers(env), argv = Pointers(args);
 
-    // The child's ends of the pipes; the parent's are kept in in_, out_, err_.
     int child[3] = {-1, -1, -1};
     auto fail = [&](const std::string& what) {
         *error = what + ": " + std::strerror(errno);
@@ -125,61 +199,16 @@ bool Process::Start(const Launch& launch, std::string* error)
         CloseAll();
         return false;
     };
-    int fds[2];
-    if (!input_.empty()) {
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return fail("pipe");
-        child[0] = fds[0];
-        in_ = fds[1];
-        fcntl(in_, F_SETFL, O_NONBLOCK);
-    }
-    const bool out_elsewhere = !launch.out_file.empty() || launch.out_fd >= 0;
-    const Stream streams[2] = {out_elsewhere ? Stream::kInherit : launch.out,
-                               launch.err_fd >= 0 ? Stream::kInherit : launch.err};
-    int* mine[2] = {&out_, &err_};
-    for (int n = 0; n < 2; ++n) {
-        if (streams[n] != Stream::kCapture)
-            continue;
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return fail("pipe");
-        *mine[n] = fds[0];
-        child[n + 1] = fds[1];
-    }
+    const std::array<Stream, 2> streams = StreamsOf(launch);
+    if (!OpenPipes(streams, child))
+        return fail("pipe");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (child[0] >= 0)
-        posix_spawn_file_actions_adddup2(&actions, child[0], STDIN_FILENO);
-    else if (launch.close_input)
-        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    for (int n = 0; n < 2; ++n) {
-        if (streams[n] == Stream::kCapture)
-            posix_spawn_file_actions_adddup2(&actions, child[n + 1], n + 1);
-        else if (streams[n] == Stream::kDiscard)
-            posix_spawn_file_actions_addopen(&actions, n + 1, "/dev/null", O_WRONLY, 0);
-        else if (streams[n] == Stream::kClosed)
-            posix_spawn_file_actions_addclose(&actions, n + 1);
-    }
-    if (!launch.out_file.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    else if (launch.out_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, launch.out_fd, STDOUT_FILENO);
-    if (launch.err_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, launch.err_fd, STDERR_FILENO);
-    // The child starts with no signal blocked and every signal at its
-    // default action, whatever this process has done with them.
+    AddStreams(&actions, launch, streams, child);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    ResetSignals(&attributes);
     start_ = Clock::now();
     const int failed = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -111,6 +112,9 @@ private:
     bool Pump(std::chrono::steady_clock::time_point deadline, Done done);
     void Reap();
     void CloseAll();
+    // The pipes of what the child reads and of its `streams` (standard
+    // output and error) that are captured.
+    bool OpenPipes(const std::array<Stream, 2>& streams, int child[3]);
 
     pid_t pid_ = -1;
     int pidfd_ = -1;

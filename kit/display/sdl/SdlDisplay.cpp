@@ -267,8 +267,9 @@ private:
         bool gone = false;
     };
 
-    // Input that found its window's queue full, kept in order.
-    struct Held {
+    // Input that found its window's queue full, kept in order until there
+    // is room.
+    struct Unsent {
         uint32_t window;
         Input input;
     };
@@ -346,9 +347,9 @@ private:
         SDL_Event event;
         while (TakeCommands()) {
             lookout_.Awake();
-            const bool holding = !SendHeld();
+            const bool backed_up = !SendUnsent();
             int timeout = PresentDue();
-            if (timeout < 0 && !holding && !lookout_.MaySleep([this] { return AnyNeedsPresent(); }))
+            if (timeout < 0 && !backed_up && !lookout_.MaySleep([this] { return AnyNeedsPresent(); }))
                 timeout = 0;
             // SDL wakes a sleeping display through one of its windows; once
             // the X server has refused a request, that window may be gone,
@@ -357,7 +358,7 @@ private:
                 timeout = 50;
             if (timeout >= 0)
                 lookout_.Awake();
-            if (holding) {
+            if (backed_up) {
                 // Taking no events while a window has no room for them.
                 std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 4 : std::min(timeout, 4)));
                 continue;
@@ -372,7 +373,7 @@ private:
             int taken = 0;
             do
                 Translate(event);
-            while (++taken < 1024 && held_.empty() && Sdl().SDL_PollEvent(&event));
+            while (++taken < 1024 && unsent_.empty() && Sdl().SDL_PollEvent(&event));
         }
         TearDown();
     }
@@ -571,30 +572,30 @@ private:
         return nullptr;
     }
 
-    // Input for a window, in order: straight to its queue, or held behind
-    // what is held already.
+    // Input for a window, in order: straight to its queue, or kept behind
+    // what is unsent already.
     void Send(SdlWindow* window, const Input& input)
     {
-        if (held_.empty() && window->Window().Send(input, false) != Sent::kFull)
+        if (unsent_.empty() && window->Window().Send(input, false) != Sent::kFull)
             return;
-        held_.push_back({window->Id(), input});
+        unsent_.push_back({window->Id(), input});
     }
 
-    // Posts what is held, in order, as far as the windows have room; true
-    // when nothing is held any more.
-    bool SendHeld()
+    // Posts what is unsent, in order, as far as the windows have room; true
+    // when nothing is left unsent.
+    bool SendUnsent()
     {
-        while (!held_.empty()) {
-            const Held& held = held_.front();
-            if (SdlWindow* window = Find(held.window))
-                if (window->Window().Send(held.input, false) == Sent::kFull)
+        while (!unsent_.empty()) {
+            const Unsent& unsent = unsent_.front();
+            if (SdlWindow* window = Find(unsent.window))
+                if (window->Window().Send(unsent.input, false) == Sent::kFull)
                     return false;
-            held_.pop_front();
+            unsent_.pop_front();
         }
         return true;
     }
 
-    // What X11 says of a key before SDL reports it.  The keys held down as a
+    // What X11 says of a key before SDL reports it.  The keys down as a
     // window gains the focus were pressed for something else (a Ctrl+W that
     // closed another window, say): the X server repeats them to the new
     // window, and SDL, which never saw them pressed, reports each repeat as
@@ -602,17 +603,17 @@ private:
     void Keys(const X11Keys& keys)
     {
         switch (keys.kind) {
-        case X11Keys::Kind::kHeld:
-            held_keys_ = keys.held;
+        case X11Keys::Kind::kDownAtFocus:
+            keys_down_at_focus_ = keys.down;
             break;
         case X11Keys::Kind::kPress:
             // The window of the key, and whether it is one of those, for the
             // SDL_KEYDOWN that comes next.
             key_window_ = keys.window;
-            key_held_before_ = held_keys_.test(keys.code);
+            key_down_at_focus_ = keys_down_at_focus_.test(keys.code);
             break;
         case X11Keys::Kind::kRelease:
-            held_keys_.reset(keys.code);
+            keys_down_at_focus_.reset(keys.code);
             break;
         }
     }
@@ -630,7 +631,7 @@ private:
     void Key(const SDL_KeyboardEvent& key)
     {
         SdlWindow* window = key.windowID != 0 ? Find(key.windowID) : FindX11(key_window_);
-        if (std::exchange(key_held_before_, false) || window == nullptr || !(key.keysym.mod & KMOD_CTRL))
+        if (std::exchange(key_down_at_focus_, false) || window == nullptr || !(key.keysym.mod & KMOD_CTRL))
             return;
         const DisplayedWindow& shown = window->Window();
         switch (key.keysym.sym) {
@@ -761,13 +762,13 @@ private:
     Clock::duration refresh_{};
     Clock::time_point next_present_{};
     std::vector<std::unique_ptr<SdlWindow>> windows_;
-    std::deque<Held> held_;
+    std::deque<Unsent> unsent_;
     SDL_Surface* icon_ = nullptr;
-    unsigned long key_window_ = 0;   // the X window of the last key press
-    bool key_held_before_ = false;   // that key was down when the focus came
-    std::bitset<256> held_keys_;     // X key codes down since before the focus
-    wl_display* wayland_ = nullptr;  // SDL's connection, once a window is on Wayland
-    bool wayland_lost_ = false;      // the compositor went away
+    unsigned long key_window_ = 0;         // the X window of the last key press
+    bool key_down_at_focus_ = false;       // that key was down when the focus came
+    std::bitset<256> keys_down_at_focus_;  // X key codes down since before the focus
+    wl_display* wayland_ = nullptr;        // SDL's connection, once a window is on Wayland
+    bool wayland_lost_ = false;            // the compositor went away
 };
 
 }  // namespace

@@ -168,11 +168,11 @@ bool X11KeysOf(const SDL_SysWMmsg& message, X11Keys* keys)
     case KeymapNotify:
         // Byte n holds the keys 8n to 8n + 7; the first byte, of codes no
         // key has, is left out of the event.
-        keys->kind = X11Keys::Kind::kHeld;
-        keys->held.reset();
+        keys->kind = X11Keys::Kind::kDownAtFocus;
+        keys->down.reset();
         for (unsigned code = 8; code < 256; ++code)
             if (event.xkeymap.key_vector[code / 8] & (1 << (code % 8)))
-                keys->held.set(code);
+                keys->down.set(code);
         return true;
     default:
         return false;

@@ -57,13 +57,13 @@ bool ExposureOf(const SDL_SysWMmsg& message, Exposure* exposure);
 // What an X11 event says of the keyboard: a key pressed or released (its
 // X key code, and the X window it went to: SDL takes a while to believe a
 // change of focus, and gives the keys it meanwhile sees to no window), or
-// the keys held down as a window gained the focus, a bit for each key code.
+// the keys down as a window gained the focus, a bit for each key code.
 struct X11Keys {
-    enum class Kind { kPress, kRelease, kHeld };
+    enum class Kind { kPress, kRelease, kDownAtFocus };
     Kind kind = Kind::kPress;
     unsigned long window = 0;
     unsigned code = 0;
-    std::bitset<256> held;
+    std::bitset<256> down;
 };
 bool X11KeysOf(const SDL_SysWMmsg& message, X11Keys* keys);
 
