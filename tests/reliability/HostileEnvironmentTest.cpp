@@ -309,39 +309,25 @@ Launch SignalOnceANewFileAppears(const fs::path& folder, const std::string& pref
     return launch;
 }
 
-// A kill at any moment of a snapshot leaves either the old file or the
-// whole new one under the target's name, never a part of one.  The canvas
-// is large so that the snapshot takes a while; the kill comes as soon as
-// the new file exists beside the target.
-TEST(Outputs, AKillDuringASnapshotLeavesTheOldFileOrTheNewOne)
+// A signal at any moment of a snapshot leaves either the old file or the
+// whole new one under the target's name, never a part of one.  Every signal
+// that ends a program and can be caught ends it by that signal and leaves
+// nothing beside the target; SIGKILL, which cannot be caught, may leave the
+// new file there too.  The canvas is large so that the snapshot takes a
+// while; each signal comes as soon as the new file exists beside the target,
+// and those that dump core dump none here.
+TEST(Outputs, ASignalDuringASnapshotLeavesTheOldFileOrTheNewOne)
 {
-    const ScratchDir scratch;
-    const fs::path folder = scratch / "out";
-    fs::create_directory(folder);
-    const fs::path target = folder / "good.png";
-    const std::string old = "an earlier picture\n";
-    Put(target, old);
-    bool saw_new_file = false;
-    const Launch launch = SignalOnceANewFileAppears(folder, ".good.png.", SIGKILL, &saw_new_file);
-    const Exit exit = RunScript(
-        "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
-        launch);
-    EXPECT_EQ(exit.signal, SIGKILL) << Describe(exit);
-    const std::string now = Contents(target);
-    EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
-        << "the target holds " << now.size() << " bytes of neither" << (saw_new_file ? "" : " (the kill came late)");
-}
-
-// Every signal that ends a program and can be caught, sent during a
-// snapshot, ends the program by that signal and leaves the target's folder
-// as it was: the old file (or the whole new one) and nothing beside it.
-// Each signal comes as soon as the new file exists beside the target; those
-// that dump core dump none here.
-TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
-{
+    struct Case {
+        int signal;
+        bool caught;
+    };
+    std::vector<Case> cases{{SIGKILL, false}};
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                             SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
-        SCOPED_TRACE(strsignal(signal));
+                             SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+        cases.push_back({signal, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
         const ScratchDir scratch;
         const fs::path folder = scratch / "out";
         fs::create_directory(folder);
@@ -349,15 +335,22 @@ TEST(Outputs, ASignalDuringASnapshotLeavesNoNewFile)
         const std::string old = "an earlier picture\n";
         Put(target, old);
         bool saw_new_file = false;
-        Launch launch = SignalOnceANewFileAppears(folder, ".huge.png.", signal, &saw_new_file);
+        Launch launch = SignalOnceANewFileAppears(folder, ".huge.png.", c.signal, &saw_new_file);
         launch.shell_first = "ulimit -c 0";
         const Exit exit = RunScript(
             "curve-sweep", "resize 6000 6000\npress 30 40\nwait idle\nsnapshot " + target.string() + "\nwait 600000\n",
             launch);
-        ASSERT_TRUE(saw_new_file) << "the snapshot never began: " << Describe(exit);
-        EXPECT_EQ(exit.signal, signal) << Describe(exit);
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"huge.png"}) << "a temporary file was left behind";
-        EXPECT_TRUE(Contents(target) == old || PngSize(target) == std::pair(6001, 6001));
+        if (c.caught) {
+            ASSERT_TRUE(saw_new_file) << "the snapshot never began: " << Describe(exit);
+        }
+        EXPECT_EQ(exit.signal, c.signal) << Describe(exit);
+        if (c.caught) {
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"huge.png"}) << "a temporary file was left behind";
+        }
+        const std::string now = Contents(target);
+        EXPECT_TRUE(now == old || PngSize(target) == std::pair(6001, 6001))
+            << "the target holds " << now.size() << " bytes of neither"
+            << (saw_new_file ? "" : " (the signal came late)");
     }
 }
 

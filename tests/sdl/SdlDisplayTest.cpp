@@ -79,6 +79,17 @@ Image DotsOnWhite(float k1, float k2)
     return image;
 }
 
+// The picture of a window grown to `width` x `height`: what it showed, and
+// white where it is new.
+Image Grown(const Image& before, int width, int height)
+{
+    Image grown = Image::Filled(width, height, kWhite);
+    for (int y = 0; y < before.height && y < height; ++y)
+        for (int x = 0; x < before.width && x < width; ++x)
+            grown.At(x, y) = before.At(x, y);
+    return grown;
+}
+
 // Each pixel as a square of scale x scale screen pixels.
 Image Scaled(const Image& image, int scale)
 {
@@ -100,6 +111,20 @@ Launch Command(const std::string& program, Env env, bool capture_err = false)
     launch.err = capture_err ? Stream::kCapture : Stream::kInherit;
     return launch;
 }
+
+// Each program's window title, as the tests expect it.
+const char* TitleOf(const std::string& program)
+{
+    if (program == "curve-sweep")
+        return "Vell";
+    if (program == "curve-dots")
+        return "Vell 2";
+    if (program == "curve-lines")
+        return "Vell 2.1";
+    ADD_FAILURE() << "no title known for " << program;
+    return "";
+}
+const char* const kPrograms[] = {"curve-sweep", "curve-dots", "curve-lines"};
 
 bool Drawn(const Image& image)
 {
@@ -161,20 +186,64 @@ protected:
         setenv("DISPLAY", x_.Name().c_str(), 1);
     }
 
-    // Starts a program on the X server; its window once it is mapped.
-    std::optional<unsigned long> Launch(Process& process, const std::string& program, const std::string& title,
-                                        Env env = {})
+    // A program on the X server, and its window once it is mapped.
+    struct Running {
+        Process process;
+        unsigned long window = 0;
+    };
+
+    // Starts a program on the X server with `launch` (Command()), or with
+    // `env`, and waits for its window, titled as each program's must be;
+    // false, with the failure said, when either does not happen.
+    bool OpenWith(Running& run, const std::string& program, curves::test::Launch launch)
     {
-        env["DISPLAY"] = x_.Name();
+        launch.env["DISPLAY"] = x_.Name();
+        launch.env = ProgramEnv(launch.env);
         std::string error;
-        if (!process.Start(Command(program, ProgramEnv(env)), &error)) {
+        if (!run.process.Start(launch, &error)) {
             ADD_FAILURE() << error;
-            return std::nullopt;
+            return false;
         }
-        auto window = x_.WaitForWindow(title, kPatience);
-        if (!window)
+        const char* title = TitleOf(program);
+        const auto window = x_.WaitForWindow(title, kPatience);
+        if (!window) {
             ADD_FAILURE() << "no window titled \"" << title << "\" appeared";
-        return window;
+            return false;
+        }
+        run.window = *window;
+        return true;
+    }
+    bool Open(Running& run, const std::string& program, Env env = {})
+    {
+        return OpenWith(run, program, Command(program, std::move(env)));
+    }
+
+    // Whether the window comes to show `expected` within the patience;
+    // where it does not, the differences are said.
+    testing::AssertionResult Shows(const Running& run, const Image& expected,
+                                   std::chrono::milliseconds patience = kPatience)
+    {
+        const Image seen = x_.WaitForImage(run.window, expected, patience);
+        if (seen == expected)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << Differences(seen, expected);
+    }
+
+    // Until the window shows anything but white; false when it does not
+    // within the patience.
+    bool Drawing(const Running& run)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!Drawn(x_.Screenshot(run.window)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return Drawn(x_.Screenshot(run.window));
+    }
+
+    // The close box, which ends the program with status 0.
+    void CloseByTheCloseBox(Running& run)
+    {
+        x_.SendDeleteWindow(run.window);
+        EXPECT_EQ(run.process.Wait(kPatience), 0) << Describe(run.process.Result());
     }
 
     // Real input, through the X server's test extension.
@@ -191,6 +260,12 @@ protected:
         const Exit exit = RunXdotool(args);
         ASSERT_EQ(exit.status, 0) << args[0] << ": " << Describe(exit);
     }
+    static void Focus(const Running& run) { Xdotool({"windowfocus", "--sync", std::to_string(run.window)}); }
+    static void Resize(const Running& run, int width, int height)
+    {
+        Xdotool({"windowsize", "--sync", std::to_string(run.window), std::to_string(width), std::to_string(height)});
+    }
+    static void Click(const Running& run, int x, int y) { Click(run.window, x, y); }
     static void Click(unsigned long window, int x, int y)
     {
         // No --sync: it waits for the pointer to move, forever when it is
@@ -205,24 +280,17 @@ protected:
 // (50, 50), and a close box that ends the program with status 0.
 TEST_F(SdlDisplayOnXvfb, EachProgramShowsItsWindowAndQuitsByItsCloseBox)
 {
-    const std::pair<const char*, const char*> programs[] = {{"curve-sweep", "Vell"},
-                                                            {"curve-dots", "Vell 2"},
-                                                            {"curve-lines", "Vell 2.1"}};
-    for (const auto& [program, title] : programs) {
+    for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
-        Process process;
-        const auto window = Launch(process, program, title);
-        ASSERT_TRUE(window);
-        const Geometry g = x_.GeometryOf(*window);
+        Running run;
+        ASSERT_TRUE(Open(run, program));
+        const Geometry g = x_.GeometryOf(run.window);
         EXPECT_EQ(g.x, 50);
         EXPECT_EQ(g.y, 50);
         EXPECT_EQ(g.width, 151);
         EXPECT_EQ(g.height, 151);
-        const Image white = Image::Filled(151, 151, kWhite);
-        const Image seen = x_.WaitForImage(*window, white, kPatience);
-        EXPECT_TRUE(seen == white) << Differences(seen, white);
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        EXPECT_TRUE(Shows(run, Image::Filled(151, 151, kWhite)));
+        CloseByTheCloseBox(run);
     }
 }
 
@@ -233,20 +301,15 @@ TEST_F(SdlDisplayOnXvfb, ClickInSweepDrawsTheFigureAtEveryScale)
 {
     for (int scale : {1, 2}) {
         SCOPED_TRACE("CURVES_SCALE=" + std::to_string(scale));
-        Process process;
-        const auto window = Launch(process, "curve-sweep", "Vell", {{"CURVES_SCALE", std::to_string(scale)}});
-        ASSERT_TRUE(window);
-        const Geometry g = x_.GeometryOf(*window);
+        Running run;
+        ASSERT_TRUE(Open(run, "curve-sweep", {{"CURVES_SCALE", std::to_string(scale)}}));
+        const Geometry g = x_.GeometryOf(run.window);
         EXPECT_EQ(g.width, 151 * scale);
         EXPECT_EQ(g.height, 151 * scale);
 
-        Click(*window, 30 * scale + scale - 1, 40 * scale + scale - 1);
-        const Image figure = SweepOnWhite(30, 40);
-        const Image expected = Scaled(figure, scale);
-        const Image seen = x_.WaitForImage(*window, expected, kPatience);
-        EXPECT_TRUE(seen == expected) << Differences(seen, expected);
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        Click(run, 30 * scale + scale - 1, 40 * scale + scale - 1);
+        EXPECT_TRUE(Shows(run, Scaled(SweepOnWhite(30, 40), scale)));
+        CloseByTheCloseBox(run);
     }
 }
 
@@ -255,26 +318,19 @@ TEST_F(SdlDisplayOnXvfb, ClickInSweepDrawsTheFigureAtEveryScale)
 // bounds (0, 0, 299, 199) for a 300 x 200 content.
 TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
 {
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell");
-    ASSERT_TRUE(window);
-    Click(*window, 30, 40);
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-sweep"));
+    Click(run, 30, 40);
     const Image expected = SweepOnWhite(30, 40);
-    Image seen = x_.WaitForImage(*window, expected, kPatience);
-    ASSERT_TRUE(seen == expected) << Differences(seen, expected);
+    ASSERT_TRUE(Shows(run, expected));
 
-    Xdotool({"windowsize", "--sync", std::to_string(*window), "300", "200"});
-    Image resized = Image::Filled(300, 200, kWhite);
-    for (int y = 0; y < 151; ++y)
-        for (int x = 0; x < 151; ++x)
-            resized.At(x, y) = expected.At(x, y);
-    seen = x_.WaitForImage(*window, resized, kPatience);
-    ASSERT_TRUE(seen == resized) << Differences(seen, resized);
+    Resize(run, 300, 200);
+    Image resized = Grown(expected, 300, 200);
+    ASSERT_TRUE(Shows(run, resized));
 
-    Click(*window, 100, 60);
+    Click(run, 100, 60);
     DrawSweep(resized, 100, 60, 299.0f, 199.0f);
-    seen = x_.WaitForImage(*window, resized, kPatience);
-    EXPECT_TRUE(seen == resized) << Differences(seen, resized);
+    EXPECT_TRUE(Shows(run, resized));
 }
 
 // A window unmapped and mapped again has lost its content: the view is
@@ -282,19 +338,14 @@ TEST_F(SdlDisplayOnXvfb, ResizeKeepsTheFigureAndTheNextClickFillsTheNewExtents)
 // when there is nothing to lose, erases nothing.
 TEST_F(SdlDisplayOnXvfb, ExposureOfAWindowMappedAgainErasesTheFigure)
 {
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell");
-    ASSERT_TRUE(window);
-    Click(*window, 30, 40);
-    const Image figure = SweepOnWhite(30, 40);
-    Image seen = x_.WaitForImage(*window, figure, kPatience);
-    ASSERT_TRUE(seen == figure) << Differences(seen, figure);
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-sweep"));
+    Click(run, 30, 40);
+    ASSERT_TRUE(Shows(run, SweepOnWhite(30, 40)));
 
-    Xdotool({"windowunmap", "--sync", std::to_string(*window)});
-    Xdotool({"windowmap", "--sync", std::to_string(*window)});
-    const Image white = Image::Filled(151, 151, kWhite);
-    seen = x_.WaitForImage(*window, white, kPatience);
-    EXPECT_TRUE(seen == white) << Differences(seen, white);
+    Xdotool({"windowunmap", "--sync", std::to_string(run.window)});
+    Xdotool({"windowmap", "--sync", std::to_string(run.window)});
+    EXPECT_TRUE(Shows(run, Image::Filled(151, 151, kWhite)));
 }
 
 // While curve-dots draws a figure its window still takes the close box and
@@ -309,30 +360,24 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
     };
     for (const Case& c : {Case{"close box", false, 0}, Case{"destroyed", true, 1}}) {
         SCOPED_TRACE(c.name);
-        Process process;
-        std::string error;
         // Paced, so that the figure is still running when the window goes,
         // however fast the machine.
-        Env env{{"DISPLAY", x_.Name()}, {"CURVES_RATE", "1000"}};
+        Env env{{"CURVES_RATE", "1000"}};
         if (c.destroy)
             env["LSAN_OPTIONS"] = std::string("print_suppressions=0:suppressions=") + CURVES_SOURCE_DIR +
                                   "/tests/sdl/lsan-x-failure.supp";
-        ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv(env), true), &error)) << error;
-        const auto window = x_.WaitForWindow("Vell 2", kPatience);
-        ASSERT_TRUE(window);
-        Click(*window, 30, 40);
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!Drawn(x_.Screenshot(*window)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(Drawn(x_.Screenshot(*window))) << "the figure does not appear";
+        Running run;
+        ASSERT_TRUE(OpenWith(run, "curve-dots", Command("curve-dots", env, true)));
+        Click(run, 30, 40);
+        ASSERT_TRUE(Drawing(run)) << "the figure does not appear";
 
         if (c.destroy)
-            x_.DestroyWindow(*window);
+            x_.DestroyWindow(run.window);
         else
-            x_.SendDeleteWindow(*window);
+            x_.SendDeleteWindow(run.window);
         // The figure has most of its ten million dots still to go.
-        const std::optional<int> status = process.Wait(kPatience);
-        const std::string text = process.Result().err;
+        const std::optional<int> status = run.process.Wait(kPatience);
+        const std::string text = run.process.Result().err;
         EXPECT_EQ(status, c.status) << text;
         if (c.destroy) {
             EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -347,13 +392,11 @@ TEST_F(SdlDisplayOnXvfb, DotsEndsMidFigureByTheCloseBoxOrItsWindowsDestruction)
 // hook.  The same after a resize, on the figure and on the new part.
 TEST_F(SdlDisplayOnXvfb, UncoveringErasesExactlyWhatWasCovered)
 {
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell");
-    ASSERT_TRUE(window);
-    Click(*window, 30, 40);
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-sweep"));
+    Click(run, 30, 40);
     Image expected = SweepOnWhite(30, 40);
-    Image seen = x_.WaitForImage(*window, expected, kPatience);
-    ASSERT_TRUE(seen == expected) << Differences(seen, expected);
+    ASSERT_TRUE(Shows(run, expected));
 
     // The content is at (50, 50) on the screen.
     auto erase = [&](int x, int y, int w, int h) {
@@ -363,27 +406,19 @@ TEST_F(SdlDisplayOnXvfb, UncoveringErasesExactlyWhatWasCovered)
     };
     x_.Cover(50 + 100, 50 + 100, 30, 30);
     erase(100, 100, 30, 30);
-    seen = x_.WaitForImage(*window, expected, kPatience);
-    EXPECT_TRUE(seen == expected) << "after a cover: " << Differences(seen, expected);
+    EXPECT_TRUE(Shows(run, expected)) << "after a cover";
 
-    Xdotool({"windowsize", "--sync", std::to_string(*window), "300", "200"});
-    Image resized = Image::Filled(300, 200, kWhite);
-    for (int y = 0; y < 151; ++y)
-        for (int x = 0; x < 151; ++x)
-            resized.At(x, y) = expected.At(x, y);
-    expected = resized;
-    seen = x_.WaitForImage(*window, expected, kPatience);
-    ASSERT_TRUE(seen == expected) << "after the resize: " << Differences(seen, expected);
-    Click(*window, 100, 60);
+    Resize(run, 300, 200);
+    expected = Grown(expected, 300, 200);
+    ASSERT_TRUE(Shows(run, expected)) << "after the resize";
+    Click(run, 100, 60);
     DrawSweep(expected, 100, 60, 299.0f, 199.0f);
-    seen = x_.WaitForImage(*window, expected, kPatience);
-    ASSERT_TRUE(seen == expected) << "after a click: " << Differences(seen, expected);
+    ASSERT_TRUE(Shows(run, expected)) << "after a click";
     x_.Cover(50 + 10, 50 + 20, 40, 25);
     erase(10, 20, 40, 25);
     x_.Cover(50 + 250, 50 + 150, 80, 80);  // partly off the window
     erase(250, 150, 80, 80);
-    seen = x_.WaitForImage(*window, expected, kPatience);
-    EXPECT_TRUE(seen == expected) << "after covers on the resized window: " << Differences(seen, expected);
+    EXPECT_TRUE(Shows(run, expected)) << "after covers on the resized window";
 }
 
 // Under a window manager the content, not the frame, is where the program
@@ -393,20 +428,15 @@ TEST_F(SdlDisplayOnXvfb, UnderAWindowManagerTheContentIsWhereTheProgramPutIt)
     ASSERT_TRUE(InPath("openbox")) << "openbox is missing; `make test` installs it";
     std::string error;
     ASSERT_TRUE(x_.StartWindowManager(&error)) << error;
-    for (const auto& [program, title] :
-         {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
+    for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
-        Process process;
-        const auto window = Launch(process, program, title);
-        ASSERT_TRUE(window);
-        const Image white = Image::Filled(151, 151, kWhite);
-        const Image seen = x_.WaitForImage(*window, white, kPatience);
-        EXPECT_TRUE(seen == white) << Differences(seen, white);
-        const Geometry g = x_.GeometryOf(*window);
+        Running run;
+        ASSERT_TRUE(Open(run, program));
+        EXPECT_TRUE(Shows(run, Image::Filled(151, 151, kWhite)));
+        const Geometry g = x_.GeometryOf(run.window);
         EXPECT_EQ(g.x, 50);
         EXPECT_EQ(g.y, 50);
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        CloseByTheCloseBox(run);
     }
 }
 
@@ -433,14 +463,12 @@ TEST_F(SdlDisplayOnXvfb, AFigureAtFullSpeedIsShownWhileItGrows)
 {
     struct Case {
         const char* program;
-        const char* title;
         std::vector<std::string> drag;  // xdotool's words after the window's
         std::string script;
     };
     const Case cases[] = {
-        {"curve-dots", "Vell 2", {"30", "45", "click", "1"}, "press 30 45\n"},
+        {"curve-dots", {"30", "45", "click", "1"}, "press 30 45\n"},
         {"curve-lines",
-         "Vell 2.1",
          {"30", "40", "mousedown", "1", "mousemove", "--window", "W", "75", "75", "mouseup", "1"},
          "press 30 40\nrelease 75 75\n"},
     };
@@ -448,26 +476,24 @@ TEST_F(SdlDisplayOnXvfb, AFigureAtFullSpeedIsShownWhileItGrows)
         SCOPED_TRACE(c.program);
         const Image white = Image::Filled(151, 151, kWhite);
         const Image whole = HeadlessPicture(c.program, c.script);
-        Process process;
-        const auto window = Launch(process, c.program, c.title);
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(x_.WaitForImage(*window, white, kPatience) == white);
-        std::vector<std::string> input{"mousemove", "--window", std::to_string(*window)};
+        Running run;
+        ASSERT_TRUE(Open(run, c.program));
+        ASSERT_TRUE(Shows(run, white));
+        std::vector<std::string> input{"mousemove", "--window", std::to_string(run.window)};
         for (const std::string& word : c.drag)
-            input.push_back(word == "W" ? std::to_string(*window) : word);
+            input.push_back(word == "W" ? std::to_string(run.window) : word);
         Xdotool(input);
         std::set<std::vector<uint32_t>> parts;
         const auto deadline = std::chrono::steady_clock::now() + 10 * kPatience;
-        Image seen = x_.Screenshot(*window);
+        Image seen = x_.Screenshot(run.window);
         while (seen != whole && std::chrono::steady_clock::now() < deadline) {
             if (seen != white)
                 parts.insert(seen.pixels);
-            seen = x_.Screenshot(*window);
+            seen = x_.Screenshot(run.window);
         }
         EXPECT_TRUE(seen == whole) << Differences(seen, whole);
         EXPECT_GE(parts.size(), 2u) << "the figure was shown only when it ended";
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        CloseByTheCloseBox(run);
     }
 }
 
@@ -483,22 +509,19 @@ TEST_F(SdlDisplayOnXvfb, AKeyHeldBeforeTheWindowHasTheFocusDoesNothing)
     ASSERT_TRUE(x_.StartWindowManager(&error)) << error;
     ASSERT_TRUE(x_.SetKeyRepeat(kDelay, kInterval));
     Xdotool({"keydown", "ctrl+w"});
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell");
-    ASSERT_TRUE(window);
-    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-sweep"));
+    Focus(run);
     // The server's clock, not the machine's speed: by now it has repeated
     // the key to the window many times.  Events come in order, so once a
     // click after them has drawn, the window has seen them.
     std::this_thread::sleep_for(kDelay + 10 * kInterval);
-    Click(*window, 30, 40);
-    const Image figure = SweepOnWhite(30, 40);
-    const Image seen = x_.WaitForImage(*window, figure, kPatience);
-    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
-    EXPECT_FALSE(process.Wait(milliseconds(0))) << "the window closed on a key held before it was shown";
+    Click(run, 30, 40);
+    EXPECT_TRUE(Shows(run, SweepOnWhite(30, 40)));
+    EXPECT_FALSE(run.process.Wait(milliseconds(0))) << "the window closed on a key held before it was shown";
     Xdotool({"keyup", "ctrl+w"});
     RunXdotool({"key", "ctrl+w"});
-    EXPECT_EQ(process.Wait(kPatience), 0);
+    EXPECT_EQ(run.process.Wait(kPatience), 0);
 }
 
 // A window that shows a 151 x 151 picture costs about what that picture
@@ -508,15 +531,13 @@ TEST_F(SdlDisplayOnXvfb, AnIdleWindowIsLightAndSleeps)
 {
     if (std::getenv("CURVES_TEST_SLOW"))
         GTEST_SKIP() << "a sanitized build has memory and threads of its own";
-    Process process;
-    const auto window = Launch(process, "curve-dots", "Vell 2");
-    ASSERT_TRUE(window);
-    Click(*window, 30, 40);
-    const Image white = Image::Filled(151, 151, kWhite);
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-dots"));
+    Process& process = run.process;
+    Click(run, 30, 40);
     // The figure is drawn, and over: the window's thread sleeps.
-    while (!Drawn(x_.Screenshot(*window)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(Drawing(run)) << "the figure does not appear";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     long before = ContextSwitches(process.Pid());
     for (int settled = 0; settled < 3 && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(500ms);
@@ -531,8 +552,7 @@ TEST_F(SdlDisplayOnXvfb, AnIdleWindowIsLightAndSleeps)
     EXPECT_LE(double(wakeups), seconds) << wakeups << " wake-ups in " << seconds << " s of nothing";
     EXPECT_LT(StatusField(process.Pid(), "VmRSS:"), 24 * 1024) << "KiB resident";
     EXPECT_LE(StatusField(process.Pid(), "Threads:"), 4);
-    x_.SendDeleteWindow(*window);
-    EXPECT_EQ(process.Wait(kPatience), 0);
+    CloseByTheCloseBox(run);
 }
 
 // Ctrl+W closes the window as its close box does, Ctrl+Q asks the
@@ -542,15 +562,14 @@ TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
 {
     for (const char* key : {"ctrl+w", "ctrl+q"}) {
         SCOPED_TRACE(key);
-        Process process;
-        const auto window = Launch(process, "curve-dots", "Vell 2", {{"CURVES_RATE", "1000"}});
-        ASSERT_TRUE(window);
-        Click(*window, 30, 40);
+        Running run;
+        ASSERT_TRUE(Open(run, "curve-dots", {{"CURVES_RATE", "1000"}}));
+        Click(run, 30, 40);
         // Typed at the focused window through the server's test extension,
         // as a user types: the window may be gone before xdotool is done.
-        Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+        Focus(run);
         RunXdotool({"key", key});
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        EXPECT_EQ(run.process.Wait(kPatience), 0);
     }
 }
 
@@ -558,19 +577,16 @@ TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
 // changes nothing says nothing.
 TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
 {
-    Process process;
-    std::string error;
-    ASSERT_TRUE(process.Start(Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}), true), &error)) << error;
-    const auto window = x_.WaitForWindow("Vell 2", kPatience);
-    ASSERT_TRUE(window);
-    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    Running run;
+    ASSERT_TRUE(OpenWith(run, "curve-dots", Command("curve-dots", {}, true)));
+    Focus(run);
     for (const char* key : {"ctrl+minus", "ctrl+minus", "ctrl+plus", "ctrl+0", "ctrl+plus", "ctrl+w"})
         RunXdotool({"key", key});
-    EXPECT_EQ(process.Wait(kPatience), 0);
-    EXPECT_EQ(process.Result().err, "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
-                                    "curve-dots: 524,288 messages a second (Ctrl+0: full speed)\n"
-                                    "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
-                                    "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
+    EXPECT_EQ(run.process.Wait(kPatience), 0);
+    EXPECT_EQ(run.process.Result().err, "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 524,288 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
 }
 
 // The keys stop at the ends of a rate's range: doubling ends at the most a
@@ -587,19 +603,14 @@ TEST_F(SdlDisplayOnXvfb, ThePaceKeysStopAtTheEndsOfTheRange)
          {Case{"536870912", "ctrl+plus", "curve-dots: 1,073,741,824 messages a second (Ctrl+0: full speed)\n"},
           Case{"0.03125", "ctrl+minus", "curve-dots: 0.015625 messages a second (Ctrl+0: full speed)\n"}}) {
         SCOPED_TRACE(c.key);
-        Process process;
-        std::string error;
-        ASSERT_TRUE(process.Start(
-            Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}, {"CURVES_RATE", c.rate}}), true), &error))
-            << error;
-        const auto window = x_.WaitForWindow("Vell 2", kPatience);
-        ASSERT_TRUE(window);
-        Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+        Running run;
+        ASSERT_TRUE(OpenWith(run, "curve-dots", Command("curve-dots", {{"CURVES_RATE", c.rate}}, true)));
+        Focus(run);
         for (int n = 0; n < 4; ++n)
             RunXdotool({"key", c.key});
         RunXdotool({"key", "ctrl+w"});
-        EXPECT_EQ(process.Wait(kPatience), 0);
-        EXPECT_EQ(process.Result().err, c.said);
+        EXPECT_EQ(run.process.Wait(kPatience), 0);
+        EXPECT_EQ(run.process.Result().err, c.said);
     }
 }
 
@@ -611,20 +622,16 @@ TEST_F(SdlDisplayOnXvfb, APaceKeyWithStandardErrorAClosedPipeEndsNothing)
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     close(ends[0]);
-    curves::test::Launch launch = Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}}));
+    curves::test::Launch launch = Command("curve-dots", {});
     launch.err_fd = ends[1];
-    Process process;
-    std::string error;
-    const bool started = process.Start(launch, &error);
+    Running run;
+    const bool opened = OpenWith(run, "curve-dots", launch);
     close(ends[1]);
-    ASSERT_TRUE(started) << error;
-    const auto window = x_.WaitForWindow("Vell 2", kPatience);
-    ASSERT_TRUE(window);
-    Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+    ASSERT_TRUE(opened);
+    Focus(run);
     RunXdotool({"key", "ctrl+minus"});
-    Click(*window, 30, 40);
-    x_.SendDeleteWindow(*window);
-    EXPECT_EQ(process.Wait(kPatience), 0) << Describe(process.Result());
+    Click(run, 30, 40);
+    CloseByTheCloseBox(run);
 }
 
 // A figure paced by CURVES_RATE is the same figure: let go with Ctrl+0, it
@@ -632,28 +639,20 @@ TEST_F(SdlDisplayOnXvfb, APaceKeyWithStandardErrorAClosedPipeEndsNothing)
 // the same press.
 TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
 {
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell", {{"CURVES_RATE", "0.001"}});
-    ASSERT_TRUE(window);
+    Running sweep;
+    ASSERT_TRUE(Open(sweep, "curve-sweep", {{"CURVES_RATE", "0.001"}}));
     // Program messages are the only ones paced: a sweep is input, so it
     // draws at once, and a post of the program's own waits for its turn.
-    Click(*window, 30, 40);
-    const Image figure = SweepOnWhite(30, 40);
-    Image seen = x_.WaitForImage(*window, figure, kPatience);
-    EXPECT_TRUE(seen == figure) << Differences(seen, figure);
-    x_.SendDeleteWindow(*window);
-    EXPECT_EQ(process.Wait(kPatience), 0);
+    Click(sweep, 30, 40);
+    EXPECT_TRUE(Shows(sweep, SweepOnWhite(30, 40)));
+    CloseByTheCloseBox(sweep);
 
-    Process dots;
-    const auto dots_window = Launch(dots, "curve-dots", "Vell 2", {{"CURVES_RATE", "0.001"}});
-    ASSERT_TRUE(dots_window);
-    Click(*dots_window, 30, 45);
-    Xdotool({"key", "--window", std::to_string(*dots_window), "ctrl+0"});
-    const Image whole = DotsOnWhite(30, 45);
-    seen = x_.WaitForImage(*dots_window, whole, 20 * kPatience);
-    EXPECT_TRUE(seen == whole) << Differences(seen, whole);
-    x_.SendDeleteWindow(*dots_window);
-    EXPECT_EQ(dots.Wait(kPatience), 0);
+    Running dots;
+    ASSERT_TRUE(Open(dots, "curve-dots", {{"CURVES_RATE", "0.001"}}));
+    Click(dots, 30, 45);
+    Xdotool({"key", "--window", std::to_string(dots.window), "ctrl+0"});
+    EXPECT_TRUE(Shows(dots, DotsOnWhite(30, 45), 20 * kPatience));
+    CloseByTheCloseBox(dots);
 }
 
 // A window stretched far past the largest canvas (16384 pixels a side) by
@@ -663,36 +662,35 @@ TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
 // and closes with status 0.
 TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
 {
-    Process process;
-    const auto window = Launch(process, "curve-sweep", "Vell");
-    ASSERT_TRUE(window);
-    Xdotool({"windowsize", "--sync", std::to_string(*window), "32767", "32767"});
-    Click(*window, 30, 40);
+    Running run;
+    ASSERT_TRUE(Open(run, "curve-sweep"));
+    const unsigned long window = run.window;
+    Resize(run, 32767, 32767);
+    Click(run, 30, 40);
     // The sweep spans the largest canvas: its first dot is at the middle
     // of its bottom edge, far outside the screen, but the figure's top left
     // corner is on it.
     Image expected = Image::Filled(151, 151, kWhite);
     DrawSweep(expected, 30, 40, 16383.0f, 16383.0f);
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    Image seen = x_.Screenshot(*window, 151, 151);
+    Image seen = x_.Screenshot(window, 151, 151);
     while (seen != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(30ms);
-        seen = x_.Screenshot(*window, 151, 151);
+        seen = x_.Screenshot(window, 151, 151);
     }
     EXPECT_TRUE(seen == expected) << Differences(seen, expected);
     // The window is back at the largest size, whose surface is as large as
     // the canvas: 1 GiB each, everything else together far less.
-    const Geometry g = x_.GeometryOf(*window);
+    const Geometry g = x_.GeometryOf(window);
     EXPECT_EQ(g.width, 16384);
     EXPECT_EQ(g.height, 16384);
     const bool sanitized = std::getenv("CURVES_TEST_SLOW") != nullptr;
     if (!sanitized) {
-        EXPECT_LT(StatusField(process.Pid(), "VmHWM:"), 2560 * 1024) << "KiB at the most resident";
+        EXPECT_LT(StatusField(run.process.Pid(), "VmHWM:"), 2560 * 1024) << "KiB at the most resident";
     }
-    x_.SendDeleteWindow(*window);
     // A sanitized build takes its time over a gigabyte of pixels, within
     // its longer patience.
-    EXPECT_EQ(process.Wait(kPatience), 0);
+    CloseByTheCloseBox(run);
 }
 
 // Each window carries its program's icon for the desktop (_NET_WM_ICON):
@@ -700,8 +698,7 @@ TEST_F(SdlDisplayOnXvfb, AHugeWindowNeedsNoMoreThanTheLargestCanvas)
 // pixel for pixel, as 0xAARRGGBB.
 TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
 {
-    for (const auto& [program, title] :
-         {std::pair{"curve-sweep", "Vell"}, std::pair{"curve-dots", "Vell 2"}, std::pair{"curve-lines", "Vell 2.1"}}) {
+    for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
         const std::string path = BinPath(std::string("../share/icons/hicolor/64x64/apps/") + program + ".png");
         std::string error;
@@ -713,11 +710,10 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
             want.push_back((unsigned long)rgba[n + 3] << 24 | (unsigned long)rgba[n] << 16 |
                            (unsigned long)rgba[n + 1] << 8 | rgba[n + 2]);
 
-        Process process;
-        const auto window = Launch(process, program, title);
-        ASSERT_TRUE(window);
+        Running run;
+        ASSERT_TRUE(Open(run, program));
         // Xlib hands 32-bit items out as longs, sign and all.
-        std::vector<unsigned long> icon = x_.Property(*window, "_NET_WM_ICON");
+        std::vector<unsigned long> icon = x_.Property(run.window, "_NET_WM_ICON");
         for (unsigned long& item : icon)
             item &= 0xffffffffu;
         ASSERT_EQ(icon.size(), want.size());
@@ -727,8 +723,7 @@ TEST_F(SdlDisplayOnXvfb, EachWindowHasItsProgramsIcon)
         EXPECT_EQ(first, icon.size()) << "the window's icon differs from the program's picture at item " << first
                                       << ": " << std::hex << (first < icon.size() ? icon[first] : 0) << " against "
                                       << (first < want.size() ? want[first] : 0);
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        CloseByTheCloseBox(run);
     }
 }
 
@@ -750,26 +745,23 @@ TEST_F(SdlDisplayOnXvfb, EachWindowsClassIsItsProgramsNameAsItsDesktopEntrySays)
 {
     struct Case {
         const char* program;
-        const char* title;
         Env env;
     };
     const Case cases[] = {
-        {"curve-sweep", "Vell", {}},
-        {"curve-dots", "Vell 2", {}},
-        {"curve-lines", "Vell 2.1", {}},
-        {"curve-sweep", "Vell", {{"SDL_VIDEO_X11_WMCLASS", "launcher"}, {"SDL_VIDEO_WAYLAND_WMCLASS", "launcher"}}},
+        {"curve-sweep", {}},
+        {"curve-dots", {}},
+        {"curve-lines", {}},
+        {"curve-sweep", {{"SDL_VIDEO_X11_WMCLASS", "launcher"}, {"SDL_VIDEO_WAYLAND_WMCLASS", "launcher"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + (c.env.empty() ? "" : " with SDL_VIDEO_X11_WMCLASS=launcher"));
         const std::string entry_class = DesktopEntryValue(c.program, "StartupWMClass");
         EXPECT_EQ(entry_class, c.program) << "desktop/" << c.program << ".desktop.in";
-        Process process;
-        const auto window = Launch(process, c.program, c.title, c.env);
-        ASSERT_TRUE(window);
+        Running run;
+        ASSERT_TRUE(Open(run, c.program, c.env));
         const std::string name(c.program);
-        EXPECT_EQ(x_.TextProperty(*window, "WM_CLASS"), name + '\0' + name + '\0');
-        x_.SendDeleteWindow(*window);
-        EXPECT_EQ(process.Wait(kPatience), 0);
+        EXPECT_EQ(x_.TextProperty(run.window, "WM_CLASS"), name + '\0' + name + '\0');
+        CloseByTheCloseBox(run);
     }
 }
 
