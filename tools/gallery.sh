@@ -10,7 +10,8 @@
 #                                       SITE is build/web, MODULES where npm
 #                                       installed the browser tests' modules;
 #                                       a picture whose pixels have not changed
-#                                       keeps its file
+#                                       keeps its file, and a screenshot whose
+#                                       size and view have not changed too
 #   tools/gallery.sh --check BIN DOCS   draw the gallery again in a temporary
 #                                       folder and fail unless DOCS holds the
 #                                       same pixels and the same list (77: no
@@ -241,6 +242,23 @@ place() {
   cp "$1" "$2"
 }
 
+# Puts the screenshot $1 of the figure $3 at $2, unless $2 is a screenshot
+# of the same size that shows the figure at the same place, pixel for pixel:
+# what surrounds the view there (the title bar's and the page's text, drawn
+# by the fonts installed) differs between two correct machines, and a
+# gallery whose figures have not changed must leave the tree as it is on
+# any of them.  Remove the committed screenshot to take it again.
+place_screenshot() {
+  if [ -f "$2" ] && [ "$(identify -format '%w %h' "$1")" = "$(identify -format '%w %h' "$2")" ]; then
+    taken=$(compare -metric AE -subimage-search "$1" "$3" null: 2>&1) || true
+    committed=$(compare -metric AE -subimage-search "$2" "$3" null: 2>&1) || true
+    case $committed in
+      "0 @ "*) [ "$committed" != "$taken" ] || return 0 ;;
+    esac
+  fi
+  place "$1" "$2"
+}
+
 if ! $check; then
   if ! command -v compare >/dev/null 2>&1; then
     echo "gallery: compare (ImageMagick) is not installed (make gallery installs it)" >&2
@@ -258,12 +276,12 @@ if ! $check; then
   pids=""
   trap 'stop_screen; rm -rf "$work"' EXIT
   screenshot "$work/window.png"
-  place "$work/window.png" "$docs/screenshots/curve-lines.png"
+  place_screenshot "$work/window.png" "$docs/screenshots/curve-lines.png" "$work/gallery/curve-lines-5-4-4-5.png"
   echo "gallery: took the window of curve-lines: $docs/screenshots/curve-lines.png"
   if [ -n "$site" ]; then
     node "$(dirname "$0")/web-screenshot.mjs" "$site" "$modules" "$docs/gallery/curve-lines-5-4-4-5.png" \
       "$work/page.png"
-    place "$work/page.png" "$docs/screenshots/curve-lines-page.png"
+    place_screenshot "$work/page.png" "$docs/screenshots/curve-lines-page.png" "$work/gallery/curve-lines-5-4-4-5.png"
     echo "gallery: took the page of curve-lines: $docs/screenshots/curve-lines-page.png"
   fi
   exit 0

@@ -9,7 +9,9 @@
 # is compared: the committed one must hold, somewhere, the figure that the
 # headless display draws now of its input, pixel for pixel, as the one just
 # taken does (tools/gallery.sh checks that one where it takes it), and the
-# page's, whose size the browser's viewport sets, must be as large.
+# page's, whose size the browser's viewport sets, must be as large; and
+# make gallery keeps a screenshot whose view has not changed, whatever the
+# pixels around it.
 #
 #   unchanged.sh BIN DOCS SCRATCH [SITE MODULES]
 #
@@ -26,7 +28,7 @@ bin=$1 docs=$2 scratch=$3
 shift 3
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
-tools="Xvfb openbox xdotool import compare identify"
+tools="Xvfb openbox xdotool import compare identify convert"
 [ $# -eq 0 ] || tools="$tools node"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -38,11 +40,23 @@ done
 rm -rf --one-file-system "$scratch"
 mkdir -p "$scratch"
 cp -R "$docs/gallery" "$docs/gallery.md" "$docs/screenshots" "$scratch/"
+# As another machine's fonts would, the copies get a pixel of their own
+# outside the view (the corner, in the frame or the page): make gallery
+# must keep them as they are all the same.
+mkdir -p "$scratch/before"
+for shot in "$scratch"/screenshots/*.png; do
+  convert "$shot" -fill 'rgb(1,2,3)' -draw 'point 0,0' "$shot"
+  cp "$shot" "$scratch/before/"
+done
 "$source/tools/gallery.sh" "$bin" "$scratch" "$@"
 
 status=0
 for part in gallery gallery.md; do
   diff -r "$docs/$part" "$scratch/$part" >&2 || status=1
+done
+for shot in "$scratch"/before/*.png; do
+  cmp -s "$shot" "$scratch/screenshots/$(basename "$shot")" ||
+    { echo "FAIL: make gallery took screenshots/$(basename "$shot") again though its view is the same" >&2; status=1; }
 done
 [ $status -eq 0 ] || echo "FAIL: make gallery would change the committed files above" >&2
 
