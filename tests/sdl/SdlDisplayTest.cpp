@@ -7,6 +7,7 @@
 #include "Png.h"
 #include "Process.h"
 #include "ScratchDir.h"
+#include "Webp.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace curves::test {
@@ -762,6 +765,211 @@ TEST_F(SdlDisplayOnXvfb, EachWindowsClassIsItsProgramsNameAsItsDesktopEntrySays)
         const std::string name(c.program);
         EXPECT_EQ(x_.TextProperty(run.window, "WM_CLASS"), name + '\0' + name + '\0');
         CloseByTheCloseBox(run);
+    }
+}
+
+// Ctrl+S and Ctrl+Shift+S keep what the window shows in the user's
+// pictures folder, as the XDG user directories name it, in a home of the
+// test's own.
+class SdlSavesOnXvfb : public SdlDisplayOnXvfb {
+protected:
+    // The files of `folder` whose names end with `extension`, once `count`
+    // of them are there.
+    static std::vector<std::filesystem::path> WaitForFiles(const std::filesystem::path& folder,
+                                                           const std::string& extension, size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            std::vector<std::filesystem::path> found;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().extension() == extension)
+                    found.push_back(entry.path());
+            std::sort(found.begin(), found.end());
+            if (found.size() >= count || std::chrono::steady_clock::now() > deadline)
+                return found;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // curve-dots on the X server with HOME (and XDG_CONFIG_HOME, where
+    // given) of the test's, its standard error read, started in `cwd`.
+    std::optional<unsigned long> LaunchAt(Process& process, const std::filesystem::path& home,
+                                          const std::filesystem::path& cwd, Env env = {})
+    {
+        env["DISPLAY"] = x_.Name();
+        env["HOME"] = home.string();
+        if (!env.count("XDG_CONFIG_HOME"))
+            env["XDG_CONFIG_HOME"] = std::nullopt;
+        curves::test::Launch launch = Command("curve-dots", ProgramEnv(env), true);
+        launch.shell_first = "cd '" + cwd.string() + "'";
+        std::string error;
+        if (!process.Start(launch, &error)) {
+            ADD_FAILURE() << error;
+            return std::nullopt;
+        }
+        auto window = x_.WaitForWindow("Vell 2", kPatience);
+        if (window)
+            Xdotool({"windowfocus", "--sync", std::to_string(*window)});
+        return window;
+    }
+};
+
+// The folder the pictures go to, as the user-dirs spec reads the user's
+// ~/.config/user-dirs.dirs (or $XDG_CONFIG_HOME's), else ~/Pictures, else
+// the current folder.  Each of two saves in a row is a file of its own, the
+// same picture as the headless display's snapshot for the same press,
+// named after the program, the press and the time; each says where it went
+// in one line.
+TEST_F(SdlSavesOnXvfb, CtrlSSavesTheViewAsTheSnapshotIntoThePicturesFolder)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* config;  // under HOME, where user-dirs.dirs goes; "" for none
+        const char* line;    // its line
+        const char* folder;  // where the pictures go, under HOME
+        bool config_home;    // XDG_CONFIG_HOME names the config folder
+    };
+    const Case cases[] = {
+        {"configured", ".config", "XDG_PICTURES_DIR=\"$HOME/My Pictures\"", "My Pictures", false},
+        {"config home", "elsewhere", "XDG_PICTURES_DIR=\"${HOME}/Sh\\\"ots\"", "Sh\"ots", true},
+        {"absolute", ".config", "XDG_PICTURES_DIR=\"HOME/abs\"", "abs", false},
+        {"Pictures", "", "", "Pictures", false},
+        {"missing folder", ".config", "XDG_PICTURES_DIR=\"$HOME/gone\"", "Pictures", false},
+        {"current folder", "", "", "cwd", false},
+    };
+    const Image figure = HeadlessPicture("curve-dots", "press 30 40\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir scratch;
+        const fs::path home = scratch / "home";
+        const fs::path folder = home / c.folder;
+        fs::create_directories(folder);
+        fs::create_directories(home / "cwd");
+        Env env;
+        if (*c.config != '\0') {
+            fs::create_directories(home / c.config);
+            std::string line = c.line;
+            if (const size_t at = line.find("HOME/abs"); at != std::string::npos)
+                line.replace(at, 4, home.string());
+            std::ofstream(home / c.config / "user-dirs.dirs")
+                << "# written by the test\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                << line << "\n";
+            if (c.config_home)
+                env["XDG_CONFIG_HOME"] = (home / c.config).string();
+        }
+        Process process;
+        const auto window = LaunchAt(process, home, home / "cwd", env);
+        ASSERT_TRUE(window);
+        Click(*window, 30, 40);
+        const Image seen = x_.WaitForImage(*window, DotsOnWhite(30, 40), kPatience);
+        ASSERT_TRUE(seen == DotsOnWhite(30, 40)) << Differences(seen, DotsOnWhite(30, 40));
+        RunXdotool({"key", "ctrl+s"});
+        RunXdotool({"key", "ctrl+s"});
+        const std::vector<fs::path> saved = WaitForFiles(folder, ".png", 2);
+        ASSERT_EQ(saved.size(), 2u);
+        for (const fs::path& path : saved) {
+            EXPECT_TRUE(path.filename().string().starts_with("curve-dots-30x40-")) << path;
+            std::string error;
+            const std::optional<PngImage> png = ReadPngFile(path, &error);
+            ASSERT_TRUE(png) << error;
+            EXPECT_TRUE(ImageOf(*png) == figure) << Differences(ImageOf(*png), figure);
+        }
+        RunXdotool({"key", "ctrl+w"});
+        EXPECT_EQ(process.Wait(kPatience), 0);
+        std::set<std::string> said;
+        std::istringstream lines(process.Result().err);
+        for (std::string line; std::getline(lines, line);)
+            said.insert(line);
+        EXPECT_EQ(said, (std::set<std::string>{"curve-dots: saved " + saved[0].string(),
+                                               "curve-dots: saved " + saved[1].string()}))
+            << process.Result().err;
+    }
+}
+
+// A save that cannot be written (a folder nobody may write, root
+// included) says so in one line, and the window goes on.
+TEST_F(SdlSavesOnXvfb, ASaveThatFailsSaysSoAndTheWindowGoesOn)
+{
+    const ScratchDir scratch;
+    const std::filesystem::path home = scratch / "home";
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"/proc\"\n";
+    Process process;
+    const auto window = LaunchAt(process, home, home);
+    ASSERT_TRUE(window);
+    RunXdotool({"key", "ctrl+s"});
+    RunXdotool({"key", "ctrl+shift+s"});
+    Click(*window, 30, 40);
+    const Image seen = x_.WaitForImage(*window, DotsOnWhite(30, 40), kPatience);
+    EXPECT_TRUE(seen == DotsOnWhite(30, 40)) << Differences(seen, DotsOnWhite(30, 40));
+    RunXdotool({"key", "ctrl+w"});
+    EXPECT_EQ(process.Wait(kPatience), 0);
+    const std::string& err = process.Result().err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_TRUE(err.starts_with("curve-dots: cannot save the view: cannot write /proc/curve-dots-")) << err;
+    EXPECT_NE(err.find("\ncurve-dots: cannot record the figure: cannot write /proc/curve-dots-"), std::string::npos)
+        << err;
+}
+
+// Ctrl+Shift+S before a press records the figure that press draws, until
+// it ends: a lossless animated WebP, named after the press, whose first
+// frame is the white view and whose last is the whole figure, as the
+// headless display draws it; in between, frames of the figure growing, each
+// shown until the next present.  Ctrl+Shift+S again ends a recording
+// sooner: here of a paced figure, whose last frame holds part of it.
+TEST_F(SdlSavesOnXvfb, CtrlShiftSRecordsTheFigureUntilItEnds)
+{
+    namespace fs = std::filesystem;
+    for (const bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "ended by the key" : "to the figure's end");
+        const ScratchDir scratch;
+        const fs::path home = scratch / "home";
+        fs::create_directories(home / "Pictures");
+        Process process;
+        const auto window = LaunchAt(process, home, home, paced ? Env{{"CURVES_RATE", "20000"}} : Env{});
+        ASSERT_TRUE(window);
+        RunXdotool({"key", "ctrl+shift+s"});
+        Click(*window, 30, 40);
+        if (paced) {
+            // Until the window shows some of the figure, then the key.
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (!Drawn(x_.Screenshot(*window)) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+            RunXdotool({"key", "ctrl+shift+s"});
+        }
+        const std::vector<fs::path> saved = WaitForFiles(home / "Pictures", ".webp", 1);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(saved[0].filename().string().starts_with("curve-dots-30x40-")) << saved[0];
+        std::string error;
+        const std::optional<WebpAnimation> animation = ReadWebpAnimation(saved[0], &error);
+        ASSERT_TRUE(animation) << error;
+        ASSERT_GE(animation->frames.size(), 2u);
+        const auto picture = [&](const WebpAnimation::Frame& frame) {
+            Image image = Image::Filled(animation->width, animation->height, 0);
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    EXPECT_EQ(WebpAnimation::Alpha(frame, image.width, x, y), 255);
+                    image.At(x, y) = WebpAnimation::Rgb(frame, image.width, x, y);
+                }
+            return image;
+        };
+        const Image first = picture(animation->frames.front());
+        const Image last = picture(animation->frames.back());
+        EXPECT_TRUE(first == Image::Filled(151, 151, kWhite)) << Differences(first, Image::Filled(151, 151, kWhite));
+        if (paced) {
+            EXPECT_TRUE(Drawn(last));
+            EXPECT_FALSE(last == DotsOnWhite(30, 40)) << "a figure of 20,000 dots a second ended within a second";
+        } else {
+            EXPECT_TRUE(last == DotsOnWhite(30, 40)) << Differences(last, DotsOnWhite(30, 40));
+        }
+        for (const WebpAnimation::Frame& frame : animation->frames)
+            EXPECT_GT(frame.end_ms - frame.start_ms, 10) << "a frame a viewer would show for 100 ms";
+        RunXdotool({"key", "ctrl+w"});
+        EXPECT_EQ(process.Wait(kPatience), 0);
+        EXPECT_EQ(process.Result().err, "curve-dots: recording the figure until it ends (Ctrl+Shift+S ends it "
+                                        "sooner)\ncurve-dots: saved " +
+                                            saved[0].string() + "\n");
     }
 }
 

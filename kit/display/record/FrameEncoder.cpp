@@ -47,14 +47,16 @@ std::string FrameEncoder::Failure(const std::string& why) const
     return "cannot write " + (path_.empty() ? std::string("standard output") : path_) + ": " + why;
 }
 
-void FrameEncoder::Add(const uint32_t* pixels, int32_t width, int32_t height, uint64_t at_ms)
+bool FrameEncoder::Add(const uint32_t* pixels, int32_t width, int32_t height, uint64_t at_ms, bool wait)
 {
     const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
     std::unique_lock lock(mutex_);
     most_queued_ = std::clamp(kQueueBytes / std::max<size_t>(count * 4, 1), size_t(2), kMostFrames);
-    changed_.wait(lock, [this] { return queue_.size() < most_queued_ || failed_ || abandoned_; });
-    if (failed_ || abandoned_ || ended_)
-        return;
+    const auto room = [this] { return queue_.size() < most_queued_ || failed_ || abandoned_; };
+    if (wait)
+        changed_.wait(lock, room);
+    if (!room() || failed_ || abandoned_ || ended_)
+        return false;
     std::vector<uint32_t> buffer;
     if (!spare_.empty()) {
         buffer = std::move(spare_.back());
@@ -70,13 +72,14 @@ void FrameEncoder::Add(const uint32_t* pixels, int32_t width, int32_t height, ui
         failed_ = true;
         queue_.push_back({});  // tells the thread why, in its turn
         changed_.notify_all();
-        return;
+        return false;
     }
     if (count > 0)
         std::memcpy(buffer.data(), pixels, count * sizeof(uint32_t));
     lock.lock();
     queue_.push_back({std::move(buffer), width, height, at_ms});
     changed_.notify_all();
+    return true;
 }
 
 void FrameEncoder::End(uint64_t end_ms)
@@ -108,6 +111,12 @@ void FrameEncoder::Join()
 void FrameEncoder::Run()
 {
     pthread_setname_np(pthread_self(), "curves-encoder");
+    Encode();
+    finished_.store(true);
+}
+
+void FrameEncoder::Encode()
+{
     curves::webp::AnimationWriter writer(file_->Stream());
     std::string why;
     bool ok = true;

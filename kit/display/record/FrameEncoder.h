@@ -12,6 +12,7 @@
 
 #include <DisplayContract.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -49,9 +50,10 @@ public:
     bool Start(std::string* error);
 
     // A copy of the frame (0xAARRGGBB, row after row), shown from `at_ms`
-    // on.  Waits while the queue is full; does nothing once the encoder has
+    // on.  While the queue is full it waits for room, or with `wait` false
+    // drops the frame; false when the frame was dropped, the encoder has
     // failed or been abandoned.
-    void Add(const uint32_t* pixels, int32_t width, int32_t height, uint64_t at_ms);
+    bool Add(const uint32_t* pixels, int32_t width, int32_t height, uint64_t at_ms, bool wait = true);
     // The last frame ends at `end_ms`: the thread finishes the file and
     // puts it in place.
     void End(uint64_t end_ms);
@@ -59,6 +61,8 @@ public:
     void Abandon();
     // Waits until the thread has ended (after End() or Abandon()).
     void Join();
+    // Whether the thread has done its work, so that Join() returns at once.
+    bool Finished() const { return finished_.load(); }
 
 private:
     struct Frame {
@@ -69,6 +73,7 @@ private:
     };
 
     void Run();
+    void Encode();
     std::string Failure(const std::string& why) const;
 
     std::unique_ptr<OutputFile> file_;
@@ -86,6 +91,7 @@ private:
     uint64_t end_ms_ = 0;
     bool abandoned_ = false;
     bool failed_ = false;  // the encoder's thread gave up; frames are dropped
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace kit

@@ -28,6 +28,7 @@
 
 #include "SdlClass.h"
 #include "SdlIcon.h"
+#include "SdlSaves.h"
 #include "SdlWayland.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
@@ -417,6 +418,7 @@ private:
 
     void TearDown()
     {
+        saves_.Finish();
         {
             std::lock_guard lock(mutex_);
             sdl_up_ = false;
@@ -441,7 +443,10 @@ private:
             if (!window->NeedsPresent())
                 continue;
             if (now >= next_present_ && now >= window->NotBefore()) {
+                const bool changed = window->Window().Changed();
                 window->Present();
+                if (changed)
+                    saves_.Presented(window->Window());
                 presented = true;
             } else {
                 const Clock::time_point at = std::max(next_present_, window->NotBefore());
@@ -534,6 +539,7 @@ private:
         }
         for (Command& command : commands) {
             if (command.gone) {
+                saves_.EndRecording(command.window);
                 std::erase_if(windows_, [&](const auto& window) { return window->Window() == command.window; });
                 continue;
             }
@@ -659,6 +665,14 @@ private:
         case SDLK_KP_0:
             ChangeRate(shown, 0);
             break;
+        case SDLK_s:  // the view as a picture; with Shift, the figure's growth
+            if (key.repeat)
+                break;
+            if (key.keysym.mod & KMOD_SHIFT)
+                saves_.ToggleRecording(shown);
+            else
+                saves_.SavePicture(shown);
+            break;
         default:
             break;
         }
@@ -680,8 +694,10 @@ private:
             if (window == nullptr || !button)
                 break;
             const Point where = window->ToView(event.button.x, event.button.y);
-            Send(window,
-                 event.type == SDL_MOUSEBUTTONDOWN ? Input::Press(where, *button) : Input::Release(where, *button));
+            const Input input = event.type == SDL_MOUSEBUTTONDOWN ? Input::Press(where, *button)
+                                                                  : Input::Release(where, *button);
+            saves_.Sent(window->Window(), input);
+            Send(window, input);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -703,9 +719,17 @@ private:
                 // The close box, or the window manager's WM_DELETE_WINDOW.
                 Send(window, Input::Close());
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                Send(window, window->SizeChanged(event.window.data1, event.window.data2));
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                const Input resize = window->SizeChanged(event.window.data1, event.window.data2);
+                // Every frame of a recording has the size of the first.
+                int32_t width = 0, height = 0;
+                window->Window().CanvasSize(&width, &height);
+                if (int32_t(std::floor(resize.area.right)) + 1 != width ||
+                    int32_t(std::floor(resize.area.bottom)) + 1 != height)
+                    saves_.EndRecording(window->Window());
+                Send(window, resize);
                 break;
+            }
             case SDL_WINDOWEVENT_EXPOSED:
                 // Without X11's rectangles (Wayland) nothing was lost:
                 // the window is only shown again.
@@ -769,6 +793,7 @@ private:
     std::bitset<256> keys_down_at_focus_;  // X key codes down since before the focus
     wl_display* wayland_ = nullptr;        // SDL's connection, once a window is on Wayland
     bool wayland_lost_ = false;            // the compositor went away
+    SdlSaves saves_;                       // the pictures and recordings of Ctrl+S and Ctrl+Shift+S
 };
 
 }  // namespace
