@@ -69,7 +69,8 @@ protected:
 
 private:
     void EndLoop();
-    [[gnu::noinline]] bool NextMessage(BMessage& message);
+    [[gnu::noinline]] bool NextToDispatch(BMessage& message);
+    bool NextMessage(BMessage& message);
     // What a display reported, with the message of its code that the
     // looper dispatches for it.
     virtual void DispatchInput(const kit::InputEvent& event, BMessage* message);

@@ -112,9 +112,8 @@ void BLooper::EndLoop()
 // ending, a thread waiting for the lock, posts from other threads, a pace
 // to keep) raise the attention word, so a busy loop tests one word per
 // message, then takes the port's front message, an animation's next step,
-// the first step of Port::Next(); everything else is NextMessage(), after
-// which the loop looks whether a display takes frames, which CountFrames()
-// counts for.  It returns with the lock held and the port closed.
+// the first step of Port::Next(); everything else is NextToDispatch().  It
+// returns with the lock held and the port closed.
 void BLooper::Loop()
 {
     tls_looper = this;
@@ -125,7 +124,7 @@ void BLooper::Loop()
     BMessage message;
     for (;;) {
         if (attention.Any() || !port.TakeFront(message)) [[unlikely]] {
-            if (!NextMessage(message) || (shared_->frames.on && !CountFrames(message)))
+            if (!NextToDispatch(message))
                 break;
         }
         DispatchMessage(&message, this);
@@ -163,6 +162,15 @@ bool BLooper::CountFrames(BMessage& message)
         }
     } while (shared.frames.on);
     return true;
+}
+
+// The loop's long way, kept out of it so that its one test a message stays
+// the only one: the next message, and while a display takes frames, the
+// messages CountFrames() dispatches as it counts for them.  False once the
+// loop ends.
+bool BLooper::NextToDispatch(BMessage& message)
+{
+    return NextMessage(message) && (!shared_->frames.on || CountFrames(message));
 }
 
 // The next message, the long way: first what the looper itself has to do
