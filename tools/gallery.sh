@@ -49,17 +49,10 @@ docs=$2
 site=${3:-}
 modules=${4:-}
 
-# One figure a line: the program, then its input, commands separated by ';'.
-# The image is named after the program and the numbers of the input.
-figures='curve-sweep;press 5 4
-curve-sweep;press 12 120
-curve-sweep;press 87 41
-curve-dots;press 30 45
-curve-dots;press 120 30
-curve-dots;press 75.5 50.25
-curve-lines;press 3 2;release 3 2
-curve-lines;press 5 4;release 4 5
-curve-lines;press 1 1;release 149 149'
+# One figure a line: the program, then its input, commands separated by ';',
+# as cmake/Programs.cmake's GALLERY lists them.  The image is named after
+# the program and the numbers of the input.
+figures=$(for program in $programs; do gallery "$program" | sed "s/^/$program;/"; done)
 
 what() {
   case $1 in
@@ -120,7 +113,7 @@ $failed && exit 1
   echo
   echo "Figures of the three programs as the headless display draws them, one"
   echo "pixel per view unit. \`make gallery\` draws them again from the input"
-  echo "under each image (\`tools/gallery.sh\` holds the list)."
+  echo "under each image (\`cmake/Programs.cmake\` holds the list)."
   for program in $programs; do
     echo
     echo "## $program (\"$(title "$program")\")"

@@ -32,11 +32,28 @@ function check(condition, message) {
     throw new Failure(message);
 }
 
-async function waitFor(page, predicate, what) {
+async function waitFor(page, predicate, what, ...args) {
   try {
-    await page.waitForFunction(predicate, {timeout: kWatchdogSeconds * 1000, polling: 'raf'});
+    await page.waitForFunction(predicate, {timeout: kWatchdogSeconds * 1000, polling: 'raf'}, ...args);
   } catch (error) {
     throw new Failure(`${what}: ${error.message}`);
+  }
+}
+
+// As waitFor, on a page that may load again meanwhile (a page that reloads
+// itself, or moves to another process, as a page with another
+// Cross-Origin-Opener-Policy does).
+async function waitAcrossLoads(page, predicate, what) {
+  const until = Date.now() + kWatchdogSeconds * 1000;
+  for (;;) {
+    try {
+      await page.mainFrame().waitForFunction(predicate, {timeout: Math.max(1, until - Date.now()), polling: 'raf'});
+      return;
+    } catch (error) {
+      if (Date.now() >= until || !/detached|destroyed|navigat|Target closed/i.test(error.message))
+        throw new Failure(`${what}: ${error.message}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 }
 
@@ -48,8 +65,8 @@ async function open(browser, origin, program, {query = '', device = null} = {}) 
   return page;
 }
 async function shown(page, program) {
-  await waitFor(page, () => window.curves && (window.curves.ready || window.curves.exitStatus !== null),
-                `${program} shows its window`);
+  await waitAcrossLoads(page, () => window.curves && (window.curves.ready || window.curves.exitStatus !== null),
+                        `${program} shows its window`);
   check(await page.evaluate(() => window.curves.exitStatus) === null, `${program} ended before its window was shown`);
 }
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
@@ -108,6 +125,20 @@ async function expectLargeView(page, program, commands) {
 async function expectOnlyOwnServer(page, origin) {
   const foreign = (await loadedAddresses(page)).filter((url) => !url.startsWith(origin));
   check(foreign.length === 0, `the page loaded from other addresses: ${foreign.join(', ')}`);
+}
+
+// The page's link ends with `query` and, opened anew (as `device`), draws
+// what `commands` draw on the headless display; resolves to the link.
+async function expectLinkDraws(browser, page, query, commands, {device = null} = {}) {
+  await page.evaluate(() => window.curves.idle());
+  const link = await page.$eval('#share', (a) => a.href);
+  check(link.endsWith(query), `the link is ${link}, not ...${query}`);
+  const again = await openPage(browser, link, {device});
+  await shown(again, new URL(link).pathname.split('/').pop().replace('.html', ''));
+  check(!await visible(again, '#message'), `the link says "${await text(again, '#message')}"`);
+  await expectView(again, bin, new URL(link).pathname.split('/').pop().replace('.html', ''), commands);
+  await again.close();
+  return link;
 }
 
 // The close box ends the program with status 0, and the page says so.
@@ -355,8 +386,10 @@ const cases = {
       ['curve-lines', 'press=151,3', 'press'],
       ['curve-lines', 'press=3', 'press'],
       ['curve-lines', 'press=-1,2', 'press'],
-      ['curve-lines', 'press=1.5,2', 'press'],
-      ['curve-lines', 'press=3,2&release=4,151', 'release'],
+      ['curve-lines', 'press=1.5.0,2', 'press'],
+      ['curve-lines', 'press=1.2345,2', 'press'],
+      ['curve-lines', 'press=3,2&release=4,1e3', 'release'],
+      ['curve-lines', 'press=3,2&release=4', 'release'],
       ['curve-lines', 'release=3,2', 'release'],
       ['curve-dots', 'press=5,4&rate=-5', 'rate'],
       ['curve-dots', 'press=5,4&rate=fast', 'rate'],
@@ -365,6 +398,13 @@ const cases = {
       ['curve-sweep', 'press=190,170&size=0,180', 'size'],
       ['curve-sweep', 'press=5,4&press=6,6', 'press'],
       ['curve-sweep', 'press=%3Cimg%20src%3Dx%20onerror%3D%22window.pwned%3D1%22%3E,1', 'press'],
+      ['curve-sweep', 'input=press:5,4;press:151,3', 'item 2'],
+      ['curve-sweep', 'input=press:5,4;jump:3,3', 'item 2'],
+      ['curve-sweep', 'input=release:5,4', 'item 1'],
+      ['curve-dots', 'input=messages:5;press:5,4', 'item 1'],
+      ['curve-dots', 'input=press:5,4;messages:-1', 'item 2'],
+      ['curve-dots', 'input=size:200,180;press:190,170;size:0,3', 'item 3'],
+      ['curve-lines', 'press=5,4&input=press:5,4', 'input'],
     ];
     const white = headlessSnapshot(bin, 'curve-sweep', []);
     for (const [program, query, name] of addresses) {
@@ -407,7 +447,7 @@ const cases = {
       const said = await text(page, '#status');
       check(said.includes(words), `after ${what} the status says "${said}"`);
     };
-    await paceIs('running at full speed', 'opening');
+    await paceIs('ready at full speed', 'opening');
     await page.focus('#view');
     const steps = [['-', '1,048,576 messages a second'], ['-', '524,288 messages a second'],
                    ['+', '1,048,576 messages a second'], ['=', '2,097,152 messages a second'],
@@ -462,7 +502,9 @@ const cases = {
     check(size.join() === '1237,1237', `after the corner's drag the view is ${size}`);
     await click(page, 600, 600);
     await expectLargeView(page, 'curve-sweep', ['resize 1236 1236', 'click 600 600']);
-    await page.reload();
+    // A visit without a figure in the address (a reload now draws the
+    // address bar's figure again).
+    await page.goto(`${origin}curve-sweep.html`);
     await shown(page, 'curve-sweep');
     await click(page, 100, 100);
     await expectLargeView(page, 'curve-sweep', ['resize 1236 1236', 'click 100 100']);
@@ -513,7 +555,7 @@ const cases = {
     for (const [value, words] of taken) {
       const page = await open(browser, origin, 'curve-dots', {query: `?rate=${value}`});
       const said = await text(page, '#status');
-      check(said.includes(`running at ${words} messages a second`), `at ?rate=${value} the page says "${said}"`);
+      check(said.includes(`at ${words} messages a second`), `at ?rate=${value} the page says "${said}"`);
       check(!(await visible(page, '#message')), `at ?rate=${value} the page says "${await text(page, '#message')}"`);
       check(await page.evaluate(() => window.curves.exitStatus) === null, `at ?rate=${value} the program has ended`);
       await page.close();
@@ -532,7 +574,7 @@ const cases = {
     for (let n = 0; n < 12; ++n)
       await page.keyboard.press('+');
     const said = await text(page, '#status');
-    check(said.includes('running at 1,073,741,824 messages a second'), `after twelve + the page says "${said}"`);
+    check(said.includes('at 1,073,741,824 messages a second'), `after twelve + the page says "${said}"`);
     await click(page, 87, 41);
     await page.evaluate(() => window.curves.idle());
     const link = await page.$eval('#share', (a) => a.href);
@@ -540,8 +582,366 @@ const cases = {
     const again = await openPage(browser, link);
     await shown(again, 'curve-sweep');
     const againSaid = await text(again, '#status');
-    check(againSaid.includes('running at 1,073,741,824 messages a second'), `the share link's page says "${againSaid}"`);
+    check(againSaid.includes('at 1,073,741,824 messages a second'), `the share link's page says "${againSaid}"`);
     await expectView(again, bin, 'curve-sweep', ['rate 1073741824', 'click 87 41']);
+  },
+
+  // Watching a figure grow: before any press the status says the page is
+  // ready and at what pace; the speed menu offers speeds at which the
+  // growth itself can be seen, each saying what it shows; while a figure
+  // runs the status says how far it has got and how long it has to go,
+  // and when it ends, that it has (curve-sweep too, whose figure is drawn
+  // at once).
+  'watch': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-dots');
+    const first = await text(page, '#status');
+    check(first.includes('ready at full speed') && !first.includes('running'),
+          `before any press the status says "${first}"`);
+    const options = await page.$$eval('#speed option', (all) => all.map((o) => [o.value, o.textContent]));
+    const watchable = options.filter(([value, words]) => Number(value) > 0 && Number(value) <= 10000 &&
+                                                         /shape in [0-9.]+ s/.test(words));
+    check(watchable.length >= 2, `the speed menu offers ${JSON.stringify(options)}`);
+    await page.select('#speed', '3000');
+    const says = await text(page, '#pace-says');
+    check(says.includes('shape in 12 s') && says.includes('58 min 38 s'), `at 3,000 a second the page says "${says}"`);
+    await click(page, 30, 45);
+    await waitFor(page, () => /drawing at 3,000 messages a second: [0-9.]+ s so far, [0-9]+ % of the figure, about .* to go/
+      .test(document.querySelector('#status').textContent), 'the status tells how far the figure has got');
+    await page.select('#speed', '0');
+    await waitFor(page, () => document.querySelector('#status').textContent.includes('has finished its figure'),
+                  'the status says the figure has ended');
+    await expectView(page, bin, 'curve-dots', ['click 30 45']);
+
+    const sweep = await open(browser, origin, 'curve-sweep');
+    await click(sweep, 87, 41);
+    await waitFor(sweep, () => document.querySelector('#status').textContent.includes('has finished its figure'),
+                  'curve-sweep says its figure has ended');
+  },
+
+  // A drag of curve-lines that ends outside the view, by mouse and by a
+  // finger sliding past the edge of a phone's view: the page draws what
+  // the headless display draws for a release there, and its link draws it
+  // again.
+  'drag-outside': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-lines');
+    await press(page, 100, 100);
+    await release(page, 161, -20);
+    const input = ['press 100 100', 'release 161 -20'];
+    await expectView(page, bin, 'curve-lines', input);
+    await expectLinkDraws(browser, page, '?press=100,100&release=161,-20', input);
+
+    const touch = await open(browser, origin, 'curve-lines', {device: phone});
+    await drag(touch, [20, 30], [155, 60]);
+    const drawn = ['press 20 30', 'release 155 60'];
+    await expectView(touch, bin, 'curve-lines', drawn);
+    await expectLinkDraws(browser, touch, '?press=20,30&release=155,60', drawn, {device: phone});
+  },
+
+  // Figures that pile up: two presses of curve-sweep show both figures, and
+  // so do the page's link, the address bar (a reload draws them again)
+  // and the link's zoom; a figure of curve-dots held and stepped under a
+  // second press keeps its count of messages in the link.  A press while
+  // a figure runs at a rate, at a count the page cannot know, is said.
+  'history': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-sweep');
+    await click(page, 5, 4);
+    await page.evaluate(() => window.curves.idle());
+    await click(page, 87, 41);
+    const input = ['click 5 4', 'wait idle', 'click 87 41'];
+    await expectView(page, bin, 'curve-sweep', input);
+    const link = await expectLinkDraws(browser, page, '?input=press:5,4;press:87,41', input);
+    const address = await page.evaluate(() => location.href);
+    check(address === link, `the address bar says ${address}, the link ${link}`);
+    await page.reload();
+    await shown(page, 'curve-sweep');
+    await expectView(page, bin, 'curve-sweep', input);
+    await page.select('#zoom', '3');
+    const zoomed = await expectLinkDraws(browser, page, '?input=press:5,4;press:87,41&zoom=3', input);
+    const other = await openPage(browser, zoomed);
+    await shown(other, 'curve-sweep');
+    check(await viewScale(other) === 3, `the link ${zoomed} shows the view at ${await viewScale(other)}`);
+
+    const dots = await open(browser, origin, 'curve-dots');
+    await dots.select('#speed', 'paused');
+    await click(dots, 30, 45);
+    await dots.$eval('#steps', (e) => { e.value = '2000'; });
+    await dots.click('#step');
+    await click(dots, 120, 30);
+    await dots.select('#speed', '0');
+    const stepped = ['step 0', 'click 30 45', 'step 2000', 'click 120 30', 'rate 0'];
+    await expectView(dots, bin, 'curve-dots', stepped);
+    await expectLinkDraws(browser, dots, '?input=press:30,45;messages:2000;press:120,30', stepped);
+    check(!await visible(dots, '#inexact'), 'an exact history is said to be cut short');
+
+    await dots.select('#speed', '1000');
+    await click(dots, 75, 50);
+    await click(dots, 12, 99);
+    const said = await text(dots, '#inexact');
+    check(await visible(dots, '#inexact') && said.includes('(12, 99)'),
+          `a press while a figure runs at a rate says "${said}"`);
+  },
+
+  // The link's buttons: "copy link" puts it on the clipboard; on a phone
+  // "share…" hands it to the phone's share sheet; "clear" leaves a white
+  // view and an address without a figure, and the next press draws alone.
+  'share-buttons': async (browser, origin) => {
+    await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write',
+                                                                       'clipboard-sanitized-write']);
+    const page = await open(browser, origin, 'curve-dots');
+    check(!await visible(page, '#copy') && !await visible(page, '#send'), 'link buttons before anything is drawn');
+    await click(page, 30, 45);
+    await page.evaluate(() => window.curves.idle());
+    const link = await page.$eval('#share', (a) => a.href);
+    await page.click('#copy');
+    await waitFor(page, () => document.querySelector('#copied').textContent !== '', 'the page says the link is copied');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    check(copied === link, `the clipboard has ${copied}, not ${link}`);
+
+    await page.click('#clear');
+    await shown(page, 'curve-dots');
+    await page.evaluate(() => window.curves.idle());
+    await expectView(page, bin, 'curve-dots', []);
+    const address = await page.evaluate(() => location.search);
+    check(address === '' && !await visible(page, '#share'), `after clear the address has "${address}"`);
+    await click(page, 120, 30);
+    await expectView(page, bin, 'curve-dots', ['click 120 30']);
+
+    const touch = await browser.newPage();
+    await touch.emulate(phone);
+    await touch.evaluateOnNewDocument(() => {
+      window.shared = [];
+      navigator.share = (data) => {
+        window.shared.push(data.url);
+        return Promise.resolve();
+      };
+    });
+    await touch.goto(`${origin}curve-lines.html`);
+    await shown(touch, 'curve-lines');
+    await drag(touch, [5, 4], [120, 33]);
+    await touch.evaluate(() => window.curves.idle());
+    await touch.tap('#send');
+    const sent = await touch.evaluate(() => window.shared);
+    check(sent.length === 1 && sent[0] === `${origin}curve-lines.html?press=5,4&release=120,33`,
+          `the phone's share sheet got ${JSON.stringify(sent)}`);
+  },
+
+  // A hard reload on a plain static server bypasses the service worker
+  // that isolates the page: the page reloads itself once, and while it
+  // still is not isolated (the reload bypassed it too) it says what to do;
+  // doing it, a normal reload, runs the program.
+  'hard-reload': async (browser) => {
+    const origin = await startPlainServer(site);
+    const page = await open(browser, origin, 'curve-dots');
+    const session = await page.createCDPSession();
+    await session.send('Network.setBypassServiceWorker', {bypass: true});
+    await session.send('Page.reload', {ignoreCache: true});
+    await waitAcrossLoads(page, () => {
+      const message = document.querySelector('#message');
+      return message && !message.hidden && message.textContent.includes('reload it');
+    }, 'after a hard reload the page says what to do');
+    await session.send('Network.setBypassServiceWorker', {bypass: false});
+    await page.reload();
+    await shown(page, 'curve-dots');
+    await click(page, 30, 45);
+    await expectView(page, bin, 'curve-dots', ['click 30 45']);
+  },
+
+  // A phone at zoom 3×, where the view is wider than the screen: a finger
+  // dragging the desktop beside the view pans it, so that the view's last
+  // column and the resize corner can be reached, and both work.
+  'phone-zoom': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-sweep', {device: phone});
+    await page.select('#zoom', '3');
+    await page.evaluate(() => window.curves.idle());
+    check(await viewScale(page) === 3, `at zoom 3× the view is at ${await viewScale(page)}`);
+    // Above the window, beside its tab, is the desktop's own.
+    const top = await page.$eval('#desktop', (e) => e.getBoundingClientRect().top);
+    await fingerDrag(page, [300, top + 20], [20, top + 20]);
+    const right = await page.$eval('.corner', (e) => e.getBoundingClientRect().right);
+    check(right <= 390, `panned, the resize corner ends at ${right} on a 390-wide screen`);
+    await tap(page, 150, 75);
+    await page.evaluate(() => window.curves.idle());
+    const [cx, cy] = await centre(page, '.corner');
+    await fingerDrag(page, [cx, cy], [cx - 30, cy - 60]);
+    await page.evaluate(() => window.curves.idle());
+    const size = await page.$eval('#view', (c) => [c.width, c.height]);
+    check(size.join() === '141,131', `after the corner is dragged back the view is ${size}`);
+    await expectView(page, bin, 'curve-sweep', ['click 150 75', 'resize 140 130']);
+  },
+
+  // Precise input on every device: the keys move a crosshair over the
+  // view's pixels and Enter presses at it (a drag of curve-lines: Enter,
+  // move, Enter), here the gallery's one-pixel drag (5, 4) to (4, 5); the
+  // fields beside the window press at numbers, by finger on a phone and
+  // with decimals.
+  'precise': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-lines');
+    await page.focus('#view');
+    const keys = async (key, count, shift = false) => {
+      if (shift)
+        await page.keyboard.down('Shift');
+      for (let n = 0; n < count; ++n)
+        await page.keyboard.press(key);
+      if (shift)
+        await page.keyboard.up('Shift');
+    };
+    await keys('ArrowLeft', 1);  // the crosshair appears in the middle, (75, 75)
+    await keys('ArrowLeft', 7, true);
+    await keys('ArrowUp', 7, true);
+    await keys('ArrowUp', 1);
+    const at = await text(page, '#crosshair-at');
+    check(at.includes('(5, 4)') && await visible(page, '.crosshair'), `the crosshair says "${at}"`);
+    await keys('Enter', 1);
+    await keys('ArrowLeft', 1);
+    await keys('ArrowDown', 1);
+    await keys('Enter', 1);
+    await expectView(page, bin, 'curve-lines', ['press 5 4', 'release 4 5']);
+
+    const touch = await open(browser, origin, 'curve-lines', {device: phone});
+    for (const [field, value] of [['#press-x', '1'], ['#press-y', '1'], ['#release-x', '149'], ['#release-y', '149']]) {
+      await touch.tap(field);
+      await touch.keyboard.type(value);
+    }
+    await touch.tap('#draw');
+    await expectView(touch, bin, 'curve-lines', ['press 1 1', 'release 149 149']);
+
+    const dots = await open(browser, origin, 'curve-dots');
+    await dots.type('#press-x', '75.5');
+    await dots.type('#press-y', '50.25');
+    await dots.keyboard.press('Enter');
+    await expectView(dots, bin, 'curve-dots', ['press 75.5 50.25', 'release 75.5 50.25']);
+    await dots.$eval('#press-x', (e) => { e.value = '151'; });
+    await dots.click('#draw');
+    const said = await text(dots, '#message');
+    check(await visible(dots, '#message') && said.includes('x of the press'), `a press at x 151 says "${said}"`);
+  },
+
+  // Everything a person presses is at least 24 x 24 CSS pixels, as WCAG
+  // 2.2 asks, on a desktop; on a phone the window's close box, the bar's
+  // controls and the resize corner are larger still.
+  'targets': async (browser, origin) => {
+    for (const device of [null, phone]) {
+      const page = await open(browser, origin, 'curve-lines', {device});
+      if (device) {
+        await drag(page, [5, 4], [120, 33]);
+      } else {
+        await press(page, 5, 4);
+        await release(page, 120, 33);
+      }
+      await page.evaluate(() => window.curves.idle());
+      const sizes = await page.$$eval('button, select, input, a, .corner', (all) => all
+        .filter((e) => !e.hidden && e.getClientRects().length > 0)
+        .map((e) => {
+          const r = e.getBoundingClientRect();
+          return {what: e.id || e.className || e.tagName, width: r.width, height: r.height,
+                  large: e.matches('.close, .corner, .bar *')};
+        }));
+      const least = device ? 32 : 24;
+      const small = sizes.filter((s) => s.width < 24 || s.height < 24 || (s.large && (s.width < least ||
+                                                                                      s.height < least)));
+      check(sizes.length >= 15 && small.length === 0,
+            `${device ? 'on a phone' : 'on a desktop'} these are too small: ${JSON.stringify(small)}`);
+    }
+  },
+
+  // The page explains itself: its keys, its regions and its close box by
+  // name; the keys' focus stays on what follows after Escape and "run
+  // again"; "fit" fits a desktop too, and a chosen zoom is kept; the list
+  // of programs opened from a file says how to serve it.
+  'explains': async (browser, origin) => {
+    const page = await open(browser, origin, 'curve-dots');
+    const keys = await text(page, '#keys');
+    check(['arrows', 'Enter', '-', '+', '0', 'Escape'].every((key) => keys.includes(key)), `the keys: "${keys}"`);
+    const names = await page.evaluate(() => {
+      const close = document.querySelector('#close');
+      return [close.getAttribute('aria-label'), document.querySelector('#info').getAttribute('aria-label')];
+    });
+    check(names[0].includes('Vell 2') && names[1].includes('curve-dots'), `the names are ${names}`);
+    const tree = await page.accessibility.snapshot();
+    const found = [];
+    const walk = (node) => {
+      found.push(`${node.role}:${node.name}`);
+      (node.children ?? []).forEach(walk);
+    };
+    walk(tree);
+    check(found.some((n) => /^button:Close.*Vell 2/.test(n)) && found.some((n) => /^complementary:about curve-dots/.test(n)),
+          `the accessibility tree has ${found.join(', ')}`);
+    await page.focus('#view');
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.curves.exitStatus !== null, 'curve-dots ends after Escape');
+    check(await page.evaluate(() => document.activeElement.id) === 'again', 'after Escape the focus is not on "run again"');
+    await page.keyboard.press('Enter');
+    await shown(page, 'curve-dots');
+    check(await page.evaluate(() => document.activeElement.id) === 'view', 'after "run again" the view has no focus');
+
+    await page.setViewport({width: 1280, height: 800});
+    await page.select('#zoom', 'fit');
+    await page.evaluate(() => window.curves.idle());
+    const fit = await viewScale(page);
+    check(fit >= 3, `"fit" on a 1280 x 800 desktop shows the view at ${fit}`);
+    await page.select('#zoom', '2');
+    await page.reload();
+    await shown(page, 'curve-dots');
+    const kept = [await page.$eval('#zoom', (e) => e.value), await viewScale(page)];
+    check(kept.join() === '2,2', `after a reload the zoom is ${kept}`);
+
+    const index = await openPage(browser, pathToFileURL(join(site, 'index.html')).href);
+    const said = await text(index, '#message');
+    check(await visible(index, '#message') && said.includes('make web'), `the list from a file says "${said}"`);
+  },
+
+  // The gallery's nine figures a click away on the list of programs, each
+  // drawing the README's picture, pixel for pixel; three on each page.
+  'presets': async (browser, origin) => {
+    const index = await openPage(browser, `${origin}index.html`);
+    const figures = await index.$$eval('.figures a', (all) => all.map((a) => [a.href, a.querySelector('img').src]));
+    check(figures.length === 9, `the list has ${figures.length} figures`);
+    for (const [href, image] of figures) {
+      const url = new URL(href);
+      const program = url.pathname.split('/').pop().replace('.html', '');
+      const page = await openPage(browser, href);
+      await shown(page, program);
+      const presets = await page.$$eval('#presets a', (all) => all.length);
+      check(presets === 3, `${program}'s page has ${presets} figures to try`);
+      await page.evaluate(() => window.curves.idle());
+      const picture = readPng(readFileSync(join(site, new URL(image).pathname)));
+      const difference = compareImages(await viewPixels(page), picture);
+      check(difference === '', `${href} against the gallery's ${image}: ${difference}`);
+      await page.close();
+    }
+  },
+
+  // Installable and offline: the manifest and the service worker are what
+  // the browser asks of an app; once a page has been visited, every file of
+  // the site is kept, and with the server gone the pages still run.
+  'offline': async (browser) => {
+    const server = {};
+    const origin = await startPlainServer(site, server);
+    const page = await open(browser, origin, 'curve-lines');
+    const session = await page.createCDPSession();
+    const {errors} = await session.send('Page.getAppManifest');
+    check(errors.length === 0, `the manifest: ${JSON.stringify(errors)}`);
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
+    // The worker's list of files holds every file the page loaded.
+    const kept = JSON.parse(/const kFiles = (\[.*\]);/.exec(readFileSync(join(site, 'service-worker.js'), 'utf8'))[1]
+      .replace(/'/g, '"'));
+    const loaded = (await loadedAddresses(page)).map((url) => new URL(url).pathname.slice(1))
+      .filter((file) => file !== 'service-worker.js');
+    const missing = loaded.filter((file) => !kept.includes(file));
+    check(missing.length === 0, `the service worker keeps no ${missing.join(', ')}`);
+    await waitFor(page, async (count) => (await (await caches.open('curves')).keys()).length >= count,
+                  'the service worker keeps every file', kept.length);
+    // Opened again with the server gone (DevTools' reload would skip the
+    // worker, as a hard reload does).
+    await server.stop();
+    await page.goto(`${origin}curve-lines.html`, {waitUntil: 'load'});
+    await shown(page, 'curve-lines');
+    await press(page, 3, 2);
+    await release(page, 3, 2);
+    await expectView(page, bin, 'curve-lines', ['press 3 2', 'release 3 2']);
+    const index = await openPage(browser, `${origin}index.html`);
+    check(await index.$$eval('.figures a', (all) => all.length) === 9, 'the list of programs is not there offline');
   },
 };
 

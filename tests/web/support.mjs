@@ -50,11 +50,11 @@ export function startServer(serveScript, site, {quiet = false} = {}) {
 
 // A static server as plain as they come, on 127.0.0.1: the files of `site`
 // with their types, and no other header (no isolation).  Resolves to its
-// address.
-export async function startPlainServer(site) {
+// address; `stopped` (when given) gets a function that stops it.
+export async function startPlainServer(site, stopped = null) {
   const root = resolve(site);
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                 '.svg': 'image/svg+xml'};
+                 '.svg': 'image/svg+xml', '.png': 'image/png', '.json': 'application/json'};
   const server = createServer((request, response) => {
     const file = join(root, decodeURIComponent(new URL(request.url, 'http://host').pathname));
     try {
@@ -68,7 +68,13 @@ export async function startPlainServer(site) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+  const stop = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  cleanups.push(() => server.listening && stop());
+  if (stopped)
+    stopped.stop = stop;
   return `http://127.0.0.1:${server.address().port}/`;
 }
 

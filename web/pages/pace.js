@@ -43,6 +43,15 @@ export function setPace(rate, paused, remember) {
   listeners.forEach((listener) => listener());
 }
 
+// Holds the program's messages and lets `count` more through (0: only
+// holds), as the step button does.
+const stepListeners = [];
+export const onStep = (listener) => stepListeners.push(listener);
+export function stepBy(count) {
+  session.display.step(count);
+  stepListeners.forEach((listener) => listener(count));
+}
+
 // Halving, doubling and lifting the limit, as the window's keys do, which
 // stop at the ends of the range; each ends a pause.
 export const slower = () =>

@@ -2,9 +2,18 @@
 // from cmake/Programs.cmake), and the limits of what the page accepts.
 import {kMaxViewExtent} from './facts.js';
 
-export const program = document.body.dataset.program;
-// Whether a release in the view counts as well as the press.
-export const takesRelease = document.body.dataset.release === 'yes';
+const facts = document.body.dataset;
+export const program = facts.program;
+// Whether a release in the view counts as well as the press: the release
+// starts the figure then.
+export const takesRelease = facts.release === 'yes';
+// The messages of a figure from the input that starts it to its end, or
+// null for a program that draws each figure at once.
+export const kFigureMessages = facts.messages ? Number(facts.messages) : null;
+// A figure's first round: the parameter's first 360 units in steps of 0.01,
+// the messages in which the shape of a figure appears (and most of its
+// pixels); the rest go round the same curve again and again.
+export const kFirstRound = 36000;
 // The view's width and height as the program makes them.
 export const kProgramSize = [151, 151];
 // The largest zoom, in page pixels per view pixel, and the largest width or

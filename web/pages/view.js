@@ -1,9 +1,14 @@
 // The view on the page: its scale (page pixels per view pixel, a whole
 // number), the zoom menu and full screen that choose it, and the words
-// beside the window.
+// beside the window.  The zoom is 1× where a mouse points and "fit" on a
+// touch screen until a person chooses another, which is kept for the next
+// visit; "fit" is the most that leaves the window within the desktop.  A
+// view larger than the desktop scrolls with it, by finger too (outside the
+// view, where a finger draws).
 import {kMaxZoom} from './program.js';
 import {session} from './session.js';
 import {unwarn, warn} from './status.js';
+import {store} from './store.js';
 
 const desktop = document.getElementById('desktop');
 const info = document.getElementById('info');
@@ -11,9 +16,22 @@ const zoom = document.getElementById('zoom');
 const fullscreen = document.getElementById('fullscreen');
 const coarse = matchMedia('(pointer: coarse)');
 
-// The zoom chosen, the most that fits in full screen, or to fit: 1 where a
-// mouse points, and on a touch screen the most that leaves the window
-// within the desktop.
+// What the zoom is when nobody chose one.
+const byDefault = () => (coarse.matches ? 'fit' : '1');
+let chosen = false;
+const isChoice = (value) => [...zoom.options].some((option) => option.value === value);
+const stored = store.get('zoom');
+if (stored !== null && isChoice(stored)) {
+  zoom.value = stored;
+  chosen = true;
+} else {
+  zoom.value = byDefault();
+}
+
+// Room kept right of and below the window for its resize corner.
+const kRoom = 40;
+
+// The zoom chosen, the most that fits in full screen, or to fit.
 function chooseScale() {
   const w = session.display && session.display.first();
   if (!w)
@@ -22,10 +40,8 @@ function chooseScale() {
     return Math.max(1, Math.floor(Math.min(w.content.clientWidth / w.width, w.content.clientHeight / w.height)));
   if (zoom.value !== 'fit')
     return Number(zoom.value);
-  if (!coarse.matches)
-    return 1;
-  const across = Math.floor((desktop.clientWidth - w.left - 32) / w.width);
-  const down = Math.floor((desktop.clientHeight - w.top - 32) / w.height);
+  const across = Math.floor((desktop.clientWidth - w.left - (coarse.matches ? 32 : kRoom)) / w.width);
+  const down = Math.floor((desktop.clientHeight - w.top - kRoom) / w.height);
   return Math.max(1, Math.min(kMaxZoom, across, down));
 }
 export function rescale() {
@@ -35,16 +51,22 @@ export function rescale() {
 }
 
 // The zoom the address asks for, a whole number from 1 to kMaxZoom, chosen
-// in the menu (with a choice of its own when the menu has none).
+// in the menu for this visit (with a choice of its own when the menu has
+// none).
 export function chooseZoom(scale) {
-  if (![...zoom.options].some((option) => option.value === String(scale))) {
+  if (!isChoice(String(scale))) {
     const option = document.createElement('option');
     option.value = option.textContent = String(scale);
     option.textContent += '×';
     zoom.append(option);
   }
   zoom.value = String(scale);
+  chosen = true;
 }
+
+// The zoom a share link names: a number that is not what the page would
+// choose by itself, or null.
+export const zoomForLink = () => (zoom.value !== 'fit' && zoom.value !== byDefault() ? Number(zoom.value) : null);
 
 // The words beside the window where there is room, else under it.
 export function layout() {
@@ -52,7 +74,7 @@ export function layout() {
   if (!w)
     return;
   const scale = session.display.scale;
-  const right = w.left + w.width * scale + 32;
+  const right = w.left + w.width * scale + kRoom;
   if (desktop.clientWidth - right >= 260) {
     info.style.left = right + 'px';
     info.style.top = Math.max(0, w.top - 21) + 'px';
@@ -60,8 +82,10 @@ export function layout() {
   } else {
     info.style.left = '12px';
     info.style.right = '12px';
-    info.style.top = w.top + w.height * scale + 36 + 'px';
+    info.style.top = w.top + w.height * scale + kRoom + 'px';
   }
+  // Past a view wider than the desktop, the words keep the desktop's width.
+  info.style.maxWidth = `${Math.max(200, desktop.clientWidth - 24)}px`;
 }
 
 // The desktop starts on a whole CSS pixel, however high the bar and the
@@ -73,8 +97,16 @@ const align = () => {
 };
 new ResizeObserver(align).observe(desktop.previousElementSibling);
 new ResizeObserver(align).observe(document.querySelector('.bar'));
-zoom.addEventListener('change', rescale);
-coarse.addEventListener('change', rescale);
+zoom.addEventListener('change', () => {
+  chosen = true;
+  store.set('zoom', zoom.value);
+  rescale();
+});
+coarse.addEventListener('change', () => {
+  if (!chosen)
+    zoom.value = byDefault();
+  rescale();
+});
 window.addEventListener('resize', rescale);
 document.addEventListener('fullscreenchange', rescale);
 

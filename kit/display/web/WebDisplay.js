@@ -65,6 +65,8 @@ class CurvesDisplay {
     }
     titleElement.textContent = title;
     canvas.setAttribute('aria-label', `the view of ${title}`);
+    close.setAttribute('aria-label', `Close ${title}`);
+    close.title = `Close ${title}`;
     const w = {
       id, slot, element, content, canvas, width, height, image: null,
       left: Math.floor(left), top: Math.floor(top),
