@@ -129,6 +129,19 @@ const char* TitleOf(const std::string& program)
 }
 const char* const kPrograms[] = {"curve-sweep", "curve-dots", "curve-lines"};
 
+// A program's standard error without the display's lines of what a window
+// is drawing (how long a figure has drawn, and that it is done).
+std::string WithoutDrawingLines(const std::string& err)
+{
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(": still drawing after ") == std::string::npos &&
+            line.find(": done drawing, after ") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 bool Drawn(const Image& image)
 {
     for (uint32_t p : image.pixels)
@@ -658,6 +671,77 @@ TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
     CloseByTheCloseBox(dots);
 }
 
+// The window's title is the program's, so a person at the terminal is told
+// on stderr of what a press set going: each time a figure has drawn for 5
+// s, 10 s, 20 s and so on, how long and at what pace, and when it is done.
+// A figure of curve-lines drawn at once, and its end, say so too.
+TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
+{
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start(
+        Command("curve-dots", ProgramEnv({{"DISPLAY", x_.Name()}, {"CURVES_RATE", "100000"}}), true), &error))
+        << error;
+    const auto window = x_.WaitForWindow("Vell 2", kPatience);
+    ASSERT_TRUE(window);
+    Click(*window, 30, 45);
+    const std::string still = "curve-dots: still drawing after ";
+    // The figure takes 106 s at this pace: the line comes 5 s after the click.
+    ASSERT_TRUE(process.WaitForError(", at 100,000 messages a second (Ctrl+0: full speed)\n", 5s + kPatience))
+        << process.Result().err;
+    Xdotool({"key", "--window", std::to_string(*window), "ctrl+0"});
+    ASSERT_TRUE(process.WaitForError(" at full speed\n", kPatience)) << process.Result().err;
+    const Image whole = DotsOnWhite(30, 45);
+    const Image seen = x_.WaitForImage(*window, whole, kPatience);
+    EXPECT_TRUE(seen == whole) << Differences(seen, whole);
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
+    const std::string& err = process.Result().err;
+    const size_t at = err.find(still);
+    const size_t paced = err.find("curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
+    const size_t done = err.find("curve-dots: done drawing, after ");
+    EXPECT_TRUE(at == 0 && paced != std::string::npos && done > paced && err.find(still, at + 1) == std::string::npos &&
+                err.ends_with(" at full speed\n"))
+        << err;
+
+    Process lines;
+    ASSERT_TRUE(lines.Start(Command("curve-lines", ProgramEnv({{"DISPLAY", x_.Name()}}), true), &error)) << error;
+    const auto lines_window = x_.WaitForWindow("Vell 2.1", kPatience);
+    ASSERT_TRUE(lines_window);
+    Click(*lines_window, 3, 2);
+    ASSERT_TRUE(lines.WaitForError(" at full speed\n", kPatience)) << lines.Result().err;
+    x_.SendDeleteWindow(*lines_window);
+    EXPECT_EQ(lines.Wait(kPatience), 0);
+    EXPECT_TRUE(lines.Result().err.starts_with("curve-lines: done drawing, after ") &&
+                std::count(lines.Result().err.begin(), lines.Result().err.end(), '\n') == 1)
+        << lines.Result().err;
+}
+
+// make run on a real screen: it says what to do in the window once the
+// window is open, and passes on what the program says as it says it (here,
+// that a figure is done, while the window is still open).
+TEST_F(SdlDisplayOnXvfb, MakeRunSaysTheWindowIsOpenOnceItIsAndWhatTheProgramSaysAsItComes)
+{
+    curves::test::Launch run;
+    const std::string bin = std::filesystem::path(BinPath("curve-dots")).parent_path().string();
+    run.argv = {"sh", std::string(CURVES_SOURCE_DIR) + "/tools/run.sh", bin, "curve-dots"};
+    run.env = ProgramEnv({{"DISPLAY", x_.Name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+    run.out = Stream::kCapture;
+    run.err = Stream::kCapture;
+    Process process;
+    std::string error;
+    ASSERT_TRUE(process.Start(run, &error)) << error;
+    const auto window = x_.WaitForWindow("Vell 2", kPatience);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(process.WaitForOutput("curves: curve-dots's window \"Vell 2\" is open: press in it to draw", kPatience))
+        << process.Result().out;
+    Click(*window, 30, 45);
+    ASSERT_TRUE(process.WaitForError("curve-dots: done drawing, after ", kPatience)) << process.Result().err;
+    x_.SendDeleteWindow(*window);
+    EXPECT_EQ(process.Wait(kPatience), 0);
+    EXPECT_EQ(std::count(process.Result().err.begin(), process.Result().err.end(), '\n'), 1) << process.Result().err;
+}
+
 // A window stretched far past the largest canvas (16384 pixels a side) by
 // something that ignores its size hints, as xdotool does here, goes back
 // to the largest size, as a window manager would keep it: the program
@@ -878,7 +962,7 @@ TEST_F(SdlSavesOnXvfb, CtrlSSavesTheViewAsTheSnapshotIntoThePicturesFolder)
         RunXdotool({"key", "ctrl+w"});
         EXPECT_EQ(process.Wait(kPatience), 0);
         std::set<std::string> said;
-        std::istringstream lines(process.Result().err);
+        std::istringstream lines(WithoutDrawingLines(process.Result().err));
         for (std::string line; std::getline(lines, line);)
             said.insert(line);
         EXPECT_EQ(said, (std::set<std::string>{"curve-dots: saved " + saved[0].string(),
@@ -905,7 +989,7 @@ TEST_F(SdlSavesOnXvfb, ASaveThatFailsSaysSoAndTheWindowGoesOn)
     EXPECT_TRUE(seen == DotsOnWhite(30, 40)) << Differences(seen, DotsOnWhite(30, 40));
     RunXdotool({"key", "ctrl+w"});
     EXPECT_EQ(process.Wait(kPatience), 0);
-    const std::string& err = process.Result().err;
+    const std::string err = WithoutDrawingLines(process.Result().err);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_TRUE(err.starts_with("curve-dots: cannot save the view: cannot write /proc/curve-dots-")) << err;
     EXPECT_NE(err.find("\ncurve-dots: cannot record the figure: cannot write /proc/curve-dots-"), std::string::npos)
@@ -967,9 +1051,10 @@ TEST_F(SdlSavesOnXvfb, CtrlShiftSRecordsTheFigureUntilItEnds)
             EXPECT_GT(frame.end_ms - frame.start_ms, 10) << "a frame a viewer would show for 100 ms";
         RunXdotool({"key", "ctrl+w"});
         EXPECT_EQ(process.Wait(kPatience), 0);
-        EXPECT_EQ(process.Result().err, "curve-dots: recording the figure until it ends (Ctrl+Shift+S ends it "
-                                        "sooner)\ncurve-dots: saved " +
-                                            saved[0].string() + "\n");
+        EXPECT_EQ(WithoutDrawingLines(process.Result().err), "curve-dots: recording the figure until it ends "
+                                                             "(Ctrl+Shift+S ends it "
+                                                             "sooner)\ncurve-dots: saved " +
+                                                                 saved[0].string() + "\n");
     }
 }
 

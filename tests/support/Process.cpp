@@ -316,6 +316,16 @@ bool Process::WaitForOutput(std::string_view text, std::chrono::duration<double>
     return found();
 }
 
+bool Process::WaitForError(std::string_view text, std::chrono::duration<double> timeout)
+{
+    if (pid_ < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+    auto found = [&] { return exit_.err.find(text) != std::string::npos; };
+    Pump(deadline, found);
+    return found();
+}
+
 bool Process::Ended() { return pid_ >= 0 && Wait(std::chrono::seconds(0)).has_value(); }
 
 void Process::Kill()

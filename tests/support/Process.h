@@ -90,6 +90,8 @@ public:
     // Reads until the captured standard output holds `text`, for at most
     // `timeout`; false when the child ended or the time ran out first.
     bool WaitForOutput(std::string_view text, std::chrono::duration<double> timeout);
+    // The same for the captured standard error.
+    bool WaitForError(std::string_view text, std::chrono::duration<double> timeout);
     // Whether the child has ended, without waiting.
     bool Ended();
 

@@ -27,6 +27,7 @@
 #include <ProcessUtilities.h>
 
 #include "SdlClass.h"
+#include "SdlDrawing.h"
 #include "SdlIcon.h"
 #include "SdlSaves.h"
 #include "SdlWayland.h"
@@ -70,28 +71,18 @@ using curves::facts::kFirstSlowRate;
 using curves::facts::kLeastRate;
 using curves::facts::kMostRate;
 
-// A rate as a person reads it: whole numbers with thousands separated by
-// commas, fractions as they are.
-std::string RateText(double rate)
+// The name that begins the display's lines on stderr.
+std::string LineName()
 {
-    if (rate < 1 || rate != std::floor(rate) || rate >= 1e15) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", rate);
-        return text;
-    }
-    std::string digits = std::to_string(uint64_t(rate));
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
+    std::string name = Printable(ProgramName());
+    return name.empty() ? "curves" : name;
 }
 
 // One line on stderr for a change of pace made at the keyboard, so that a
 // person sees what the keys did.
 void SayRate(double rate)
 {
-    std::string name = Printable(ProgramName());
-    if (name.empty())
-        name = "curves";
+    const std::string name = LineName();
     if (rate > 0)
         std::fprintf(stderr, "%s: %s messages a second (Ctrl+0: full speed)\n", name.c_str(), RateText(rate).c_str());
     else
@@ -111,6 +102,21 @@ bool ReadScale(int* scale, std::string* error)
     if (!ReadEnvironmentNumber("CURVES_SCALE", kRule, &value, error))
         return false;
     *scale = int(value.value_or(0.0));
+    return true;
+}
+
+// CURVES_SHOWN_FD names a file descriptor to which the display writes one
+// line, "shown", once the program's first window is on the screen, and
+// which it then closes: a tool that starts the program learns that the
+// window opened (tools/run.sh, for make run) without looking at the
+// screen.  Unset: none.
+bool ReadShownFd(int* fd, std::string* error)
+{
+    static constexpr NumberRule kRule{"a file descriptor, a whole number from 0 to 65535", true, 0.0, 65535.0};
+    std::optional<double> value;
+    if (!ReadEnvironmentNumber("CURVES_SHOWN_FD", kRule, &value, error))
+        return false;
+    *fd = value ? int(*value) : -1;
     return true;
 }
 
@@ -190,8 +196,8 @@ private:
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(int forced_scale)
-        : forced_scale_(forced_scale), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    SdlDisplay(int forced_scale, int shown_fd)
+        : forced_scale_(forced_scale), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), shown_fd_(shown_fd)
     {
     }
     ~SdlDisplay() override
@@ -350,6 +356,12 @@ private:
             lookout_.Awake();
             const bool backed_up = !SendUnsent();
             int timeout = PresentDue();
+            // A window drawing since an input is looked at now and then.
+            if (const auto look = drawing_.Look(Clock::now())) {
+                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*look - Clock::now()).count();
+                const int ms = int(std::clamp<long long>(wait, 1, 1000));
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            }
             if (timeout < 0 && !backed_up && !lookout_.MaySleep([this] { return AnyNeedsPresent(); }))
                 timeout = 0;
             // SDL wakes a sleeping display through one of its windows; once
@@ -445,8 +457,10 @@ private:
             if (now >= next_present_ && now >= window->NotBefore()) {
                 const bool changed = window->Window().Changed();
                 window->Present();
-                if (changed)
+                if (changed) {
                     saves_.Presented(window->Window());
+                    drawing_.Shown(window->Window());
+                }
                 presented = true;
             } else {
                 const Clock::time_point at = std::max(next_present_, window->NotBefore());
@@ -540,6 +554,7 @@ private:
         for (Command& command : commands) {
             if (command.gone) {
                 saves_.EndRecording(command.window);
+                drawing_.Forget(command.window);
                 std::erase_if(windows_, [&](const auto& window) { return window->Window() == command.window; });
                 continue;
             }
@@ -558,6 +573,11 @@ private:
             if (wayland_ == nullptr)
                 wayland_ = WaylandDisplayOf(window->Native());
             windows_.push_back(std::move(window));
+            if (shown_fd_ >= 0) {
+                [[maybe_unused]] const ssize_t n = write(shown_fd_, "shown\n", 6);
+                close(shown_fd_);
+                shown_fd_ = -1;
+            }
         }
         return true;
     }
@@ -642,12 +662,16 @@ private:
         const DisplayedWindow& shown = window->Window();
         switch (key.keysym.sym) {
         case SDLK_w:  // as the close box
-            if (!key.repeat)
+            if (!key.repeat) {
+                drawing_.Forget(shown);
                 Send(window, Input::Close());
+            }
             break;
         case SDLK_q:  // as another program's quit request
-            if (!key.repeat)
+            if (!key.repeat) {
+                drawing_.ForgetAll();
                 AskApplicationToQuit();
+            }
             break;
         case SDLK_MINUS:
         case SDLK_KP_MINUS: {
@@ -698,6 +722,7 @@ private:
                                                                   : Input::Release(where, *button);
             saves_.Sent(window->Window(), input);
             Send(window, input);
+            drawing_.Sent(window->Window(), Clock::now());
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -717,6 +742,7 @@ private:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 // The close box, or the window manager's WM_DELETE_WINDOW.
+                drawing_.Forget(window->Window());
                 Send(window, Input::Close());
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -787,6 +813,8 @@ private:
     Clock::time_point next_present_{};
     std::vector<std::unique_ptr<SdlWindow>> windows_;
     std::deque<Unsent> unsent_;
+    DrawingWatch drawing_{LineName()};
+    int shown_fd_;  // CURVES_SHOWN_FD until the first window is shown, then -1
     SDL_Surface* icon_ = nullptr;
     unsigned long key_window_ = 0;         // the X window of the last key press
     bool key_down_at_focus_ = false;       // that key was down when the focus came
@@ -805,11 +833,13 @@ std::unique_ptr<Display> OpenSdlDisplay(std::string* error)
     // display; a server connection that breaks is told by SDL and the kit.
     std::signal(SIGPIPE, SIG_IGN);
     int scale = 0;
+    int shown_fd = -1;
     std::vector<std::string> drivers;
     std::unique_ptr<SdlDisplay> display;
     NameWindowClass();
-    if (!ReadScale(&scale, error) || !ChooseDrivers(&drivers, error) || !LoadSdl(error) ||
-        !(display = std::make_unique<SdlDisplay>(scale))->Start(std::move(drivers), error)) {
+    if (!ReadScale(&scale, error) || !ReadShownFd(&shown_fd, error) || !ChooseDrivers(&drivers, error) ||
+        !LoadSdl(error) ||
+        !(display = std::make_unique<SdlDisplay>(scale, shown_fd))->Start(std::move(drivers), error)) {
         *error += " (set CURVES_DISPLAY=headless to run without a screen)";
         return nullptr;
     }
