@@ -13,8 +13,11 @@
 # The demo runs when CURVES_DISPLAY is headless, when neither DISPLAY nor
 # WAYLAND_DISPLAY is set, and when the program cannot open the display they
 # name (a DISPLAY left over from a session that ended): in each case one
-# line says why.  The program's standard error is held back until it ends,
-# so that a display it cannot open is told in that one line.
+# line says why.  What to do in the window is said once the window is on the
+# screen (the program says so on CURVES_SHOWN_FD); until then the program's
+# standard error is held back, so that a display it cannot open is told in
+# that one line, and from then on it goes to the terminal as it comes (what
+# the window is drawing, the pace keys' lines).
 set -eu
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: tools/run.sh BIN [PROGRAM]" >&2
@@ -104,12 +107,30 @@ if [ -z "$program" ]; then
   done
   [ -z "$others" ] || hint="; make run $(sentence or $others) opens the others"
 fi
-echo "curves: starting $open (window \"$(title "$open")\"): press in the window to draw, close it to quit$hint."
-err=$(mktemp "${TMPDIR:-/tmp}/curves-run.XXXXXX")
-trap 'cat "$err" >&2; rm -f "$err"' EXIT
-trap 'exit 130' INT TERM
+work=$(mktemp -d "${TMPDIR:-/tmp}/curves-run.XXXXXX")
+err=$work/err
+mkfifo "$work/shown"
+pid=""
+trap 'cat "$err" >&2; rm -rf "$work"' EXIT
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; exit 130' INT TERM
+CURVES_SHOWN_FD=3 "$bin/$open" 2> "$err" 3> "$work/shown" &
+pid=$!
+# One line once the window is on the screen, or nothing when the program
+# ends before.
+shown=$(head -n 1 < "$work/shown")
 status=0
-"$bin/$open" 2> "$err" || status=$?
+if [ -n "$shown" ]; then
+  echo "curves: $open's window \"$(title "$open")\" is open: press in it to draw, close it to quit$hint."
+  tail -n +1 -f --pid="$pid" "$err" >&2 &
+  follow=$!
+  wait "$pid" || status=$?
+  pid=""
+  wait "$follow" || true
+  : > "$err"
+  exit $status
+fi
+wait "$pid" || status=$?
+pid=""
 if [ $status -eq 1 ] && grep -q "cannot open the display" "$err"; then
   reason=$(sed -n 's/^curves: cannot open the display: //; s/ (set CURVES_DISPLAY=headless.*)$//p' "$err" | head -1)
   : > "$err"

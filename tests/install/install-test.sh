@@ -926,6 +926,9 @@ run-script)
     [ "$(grep -c -E -- "$why" "$work/out")" -eq 1 ] ||
       fail "$case: not exactly one line matches /$why/:
 $(cat "$work/out")"
+    # Nothing says what to do in a window that never opened.
+    ! grep -q "press in" "$work/out" || fail "$case tells what to do in a window that did not open:
+$(cat "$work/out")"
     for f in $figures; do
       [ -s "$work/demo/$f.png" ] || fail "$case drew no $f.png"
     done
