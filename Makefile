@@ -161,24 +161,24 @@ web-deps:
 	@$(ENSURE) $(WEB_DEPS)
 
 # The pages in build/web: the programs compiled by Emscripten (the web preset,
-# in build/wasm), with the icons that this build's curves-icon draws and the
-# service worker of web/package-lock.json.
-web-build: $(WEB_NODE_MODULES)
+# in build/wasm), with the icons that this build's curves-icon draws.
+web-build:
 	@$(ENSURE) $(BUILD_DEPS) $(WEB_DEPS)
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET) --target curves-icon
 	@echo "curves: configuring build/wasm (cmake --preset web)"
-	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) \
-	  -DCURVES_WEB_MODULES=$(abspath web) > build/configure-web.log || \
+	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) > build/configure-web.log || \
 	  { cat build/configure-web.log; exit 1; }
 	cmake --build --preset web
 
-# Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted.
+# Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted; HOST=0.0.0.0
+# on every address of the machine (for a phone), with TLS_CERT and TLS_KEY
+# over https (web/serve.mjs).
 web: web-build $(WEB_NODE_MODULES)
-	PORT=$(PORT) node web/serve.mjs $(WEB_SITE)
+	PORT=$(PORT) HOST=$(HOST) TLS_CERT=$(TLS_CERT) TLS_KEY=$(TLS_KEY) node web/serve.mjs $(WEB_SITE)
 
-# coi-serviceworker for the pages, send and negotiator for web/serve.mjs,
-# exactly as web/package-lock.json pins them.
+# send and negotiator for web/serve.mjs, exactly as web/package-lock.json
+# pins them.
 $(WEB_NODE_MODULES): web/package.json web/package-lock.json
 	@$(ENSURE) $(NODE_DEPS)
 	cd web && npm ci --no-audit --no-fund --ignore-scripts

@@ -3,7 +3,11 @@
 //
 //   node web/serve.mjs [FOLDER]     FOLDER defaults to build/web
 //
-// PORT sets the port (8000; 0 picks a free one).  Prints the address once
+// PORT sets the port (8000; 0 picks a free one).  HOST sets the address it
+// listens on (127.0.0.1; 0.0.0.0 or :: for every address of the machine, so
+// that a phone on the same network can open the pages); TLS_CERT and
+// TLS_KEY, files in PEM, make it https, which a browser on another machine
+// needs to run the programs.  Prints the address once
 // it listens, then one line per request that fails, its path with every
 // byte that is not printable ASCII (and the backslash) written as \xNN.
 // Only GET and HEAD of regular files inside FOLDER are served: a symbolic
@@ -23,6 +27,10 @@
 // requests, gives every file back when its download ends or is abandoned,
 // and reports a file that cannot be opened instead of throwing.
 import {createServer} from 'node:http';
+import {createServer as createSecureServer} from 'node:https';
+import {readFileSync} from 'node:fs';
+import {isIP} from 'node:net';
+import {networkInterfaces} from 'node:os';
 import {constants, promises as fs, realpathSync, statSync} from 'node:fs';
 import {extname, join, resolve, sep} from 'node:path';
 
@@ -89,6 +97,19 @@ const portText = process.env.PORT ?? '8000';
 const port = Number(portText);
 if (!/^\d+$/.test(portText) || port > 65535)
   fail(`PORT must be a port number from 0 to 65535, not "${portText}"`);
+const host = process.env.HOST || '127.0.0.1';
+if (!isIP(host))
+  fail(`HOST must be an IP address to listen on (127.0.0.1, or 0.0.0.0 for every address), not "${printable(host)}"`);
+let tls = null;
+if (process.env.TLS_CERT || process.env.TLS_KEY) {
+  if (!process.env.TLS_CERT || !process.env.TLS_KEY)
+    fail('TLS_CERT and TLS_KEY go together: the certificate and its key, files in PEM');
+  try {
+    tls = {cert: readFileSync(process.env.TLS_CERT), key: readFileSync(process.env.TLS_KEY)};
+  } catch (error) {
+    fail(`cannot read ${printable(error.path ?? process.env.TLS_CERT)}: ${error.code ?? error.message}`);
+  }
+}
 let realRoot;
 try {
   if (!statSync(root).isDirectory())
@@ -133,7 +154,7 @@ async function openInside(file) {
   return null;
 }
 
-const server = createServer(async (request, response) => {
+const server = (tls ? (handler) => createSecureServer(tls, handler) : createServer)(async (request, response) => {
   let shown = request.url;
   const refuse = (status, text, reason = '', headers = {}) => {
     say(process.stderr, `serve: ${status} ${printable(shown)}${reason ? ` (${reason})` : ''}\n`);
@@ -198,13 +219,38 @@ async function answer(request, response, refuse, show) {
     .pipe(response);
 }
 
+// Where the pages are, for this machine and, when the server listens on
+// every address, for another on the network.
+const scheme = tls ? 'https' : 'http';
+const url = (address, port) => `${scheme}://${address.includes(':') ? `[${address}]` : address}:${port}/`;
+function sayWhere(port) {
+  const everywhere = host === '0.0.0.0' || host === '::';
+  const here = everywhere ? '127.0.0.1' : host;
+  say(process.stdout, `curves: serving ${printable(root)} at ${url(here, port)}\n`);
+  if (!everywhere)
+    return;
+  const addresses = Object.values(networkInterfaces()).flat()
+    .filter((a) => !a.internal && (a.family === 'IPv4' || host === '::') && !a.address.startsWith('fe80:'))
+    .map((a) => url(a.address, port));
+  say(process.stdout, addresses.length
+    ? `curves: from another machine on this network: ${addresses.join(', ')}\n`
+    : 'curves: this machine has no address on a network for another machine to use\n');
+  if (!tls)
+    say(process.stdout, 'curves: a browser on another machine runs the programs only over https (TLS_CERT and ' +
+                        `TLS_KEY) or on its own localhost (a phone by USB: adb reverse tcp:${port} tcp:${port}, then ` +
+                        `http://localhost:${port}/ on the phone)\n`);
+}
+
 // Before the server listens, an error ends it; after, it is told and the
 // server goes on (a descriptor limit reached by many clients at once).
-server.on('error', (error) => fail(`cannot listen on 127.0.0.1:${port}: ${error.message}`));
-server.listen(port, '127.0.0.1', () => {
+server.on('error', (error) => fail(error.code === 'EADDRINUSE'
+  ? `cannot listen on ${host}:${port}: the port is taken (another make web, or another server, is on it): stop ` +
+    `that one, or choose another port: make web PORT=${port === 8000 ? 8001 : 8000} (PORT=0 picks a free one)`
+  : `cannot listen on ${host}:${port}: ${error.message}`));
+server.listen(port, host, () => {
   server.removeAllListeners('error');
   server.on('error', (error) => say(process.stderr, `serve: ${printable(error.message)}\n`));
-  say(process.stdout, `curves: serving ${printable(root)} at http://127.0.0.1:${server.address().port}/\n`);
+  sayWhere(server.address().port);
 });
 for (const signal of ['SIGINT', 'SIGTERM'])
   process.on(signal, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());

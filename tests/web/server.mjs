@@ -19,6 +19,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import {request} from 'node:http';
+import {request as httpsRequest} from 'node:https';
 import {createRequire} from 'node:module';
 import {connect, createServer as createNetServer} from 'node:net';
 import {tmpdir} from 'node:os';
@@ -391,6 +392,72 @@ const cases = {
       check(message.test(result.stderr) && result.stderr.split('\n').length === 2,
             `${what}: ${JSON.stringify(result.stderr)}`);
     }
+  },
+
+  // make web for a phone: HOST picks the address it listens on (here
+  // another loopback address, so that nothing leaves the machine), with
+  // TLS_CERT and TLS_KEY it speaks https, a taken port says what to do, and
+  // a HOST that is no address is one line.
+  async host() {
+    const listen = (env) => new Promise((resolve, reject) => {
+      const child = spawn(process.execPath, [serveScript, site], {env: {...process.env, PORT: '0', ...env},
+                                                                   stdio: ['ignore', 'pipe', 'pipe']});
+      const server = {child, exited: null};
+      servers.push(server);
+      let out = '', err = '';
+      child.stdout.on('data', (data) => {
+        out += data;
+        const match = /^curves: serving .* at (https?):\/\/([0-9.]+):(\d+)\/\n/.exec(out);
+        if (match)
+          resolve({...server, scheme: match[1], address: match[2], port: Number(match[3])});
+      });
+      child.stderr.on('data', (data) => (err += data));
+      child.on('exit', () => reject(new Failure(`the server ended before it listened: ${out}${err}`)));
+    });
+    writeFileSync(join(site, 'page.html'), '<p>a page</p>');
+    const other = await listen({HOST: '127.0.0.2'});
+    check(other.address === '127.0.0.2', `with HOST=127.0.0.2 the server says it serves at ${other.address}`);
+    const answer = await new Promise((resolve) => {
+      request({host: '127.0.0.2', port: other.port, path: '/page.html', agent: false}, (res) => {
+        res.resume();
+        resolve(res.statusCode);
+      }).on('error', (error) => resolve(error.code)).end();
+    });
+    check(answer === 200, `on 127.0.0.2 the server answers ${answer}`);
+    const refused = await new Promise((resolve) => {
+      const socket = connect(other.port, '127.0.0.1', () => {
+        socket.destroy();
+        resolve('connected');
+      });
+      socket.on('error', (error) => resolve(error.code));
+    });
+    check(refused === 'ECONNREFUSED', `with HOST=127.0.0.2, 127.0.0.1 gets ${refused}`);
+
+    const bad = spawnSync(process.execPath, [serveScript, site], {env: {...process.env, PORT: '0', HOST: 'phone'},
+                                                                encoding: 'utf8', timeout: kWatchdogMs});
+    check(bad.status === 1 && /^serve: HOST must be an IP address .*"phone"\n$/.test(bad.stderr),
+          `HOST=phone: status ${bad.status}, ${JSON.stringify(bad.stderr)}`);
+    const taken = spawnSync(process.execPath, [serveScript, site],
+                            {env: {...process.env, PORT: String(other.port), HOST: '127.0.0.2'}, encoding: 'utf8',
+                             timeout: kWatchdogMs});
+    check(taken.status === 1 && /taken .* PORT=\d+ .*PORT=0 picks a free one/.test(taken.stderr) &&
+          taken.stderr.split('\n').length === 2, `a taken port: ${JSON.stringify(taken.stderr)}`);
+
+    const cert = join(scratch, 'cert.pem'), key = join(scratch, 'key.pem');
+    const made = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+                                       '-days', '1', '-subj', '/CN=127.0.0.1'], {encoding: 'utf8'});
+    if (made.error)
+      throw new Skip('no openssl to make a certificate with');
+    const secure = await listen({TLS_CERT: cert, TLS_KEY: key});
+    check(secure.scheme === 'https', `with TLS_CERT and TLS_KEY the server serves ${secure.scheme}`);
+    const headers = await new Promise((resolve, reject) => {
+      httpsRequest({host: '127.0.0.1', port: secure.port, path: '/page.html', rejectUnauthorized: false, agent: false},
+                   (res) => {
+                     res.resume();
+                     resolve(res.headers);
+                   }).on('error', reject).end();
+    });
+    check(headers['cross-origin-opener-policy'] === 'same-origin', `over https: ${JSON.stringify(headers)}`);
   },
 };
 
