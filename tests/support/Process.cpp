@@ -308,20 +308,20 @@ std::optional<int> Process::Wait(std::chrono::duration<double> timeout)
 
 bool Process::WaitForOutput(std::string_view text, std::chrono::duration<double> timeout)
 {
-    if (pid_ < 0)
-        return false;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    auto found = [&] { return exit_.out.find(text) != std::string::npos; };
-    Pump(deadline, found);
-    return found();
+    return WaitForText(&Exit::out, text, timeout);
 }
 
 bool Process::WaitForError(std::string_view text, std::chrono::duration<double> timeout)
 {
+    return WaitForText(&Exit::err, text, timeout);
+}
+
+bool Process::WaitForText(std::string Exit::*stream, std::string_view text, std::chrono::duration<double> timeout)
+{
     if (pid_ < 0)
         return false;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    auto found = [&] { return exit_.err.find(text) != std::string::npos; };
+    auto found = [&] { return (exit_.*stream).find(text) != std::string::npos; };
     Pump(deadline, found);
     return found();
 }

@@ -112,6 +112,8 @@ private:
     // has ended.
     template <class Done>
     bool Pump(std::chrono::steady_clock::time_point deadline, Done done);
+    // Reads until `stream` of the result holds `text`.
+    bool WaitForText(std::string Exit::*stream, std::string_view text, std::chrono::duration<double> timeout);
     void Reap();
     void CloseAll();
     // The pipes of what the child reads and of its `streams` (standard

@@ -127,6 +127,19 @@ async function expectOnlyOwnServer(page, origin) {
   check(foreign.length === 0, `the page loaded from other addresses: ${foreign.join(', ')}`);
 }
 
+// On curve-dots: the speed control holds the figure of a first press, the
+// step button lets 2000 of its dots through, and a second press comes before
+// full speed again; resolves to the same as the headless display's commands.
+async function pressStepPress(page) {
+  await page.select('#speed', 'paused');
+  await click(page, 30, 45);
+  await page.$eval('#steps', (e) => { e.value = '2000'; });
+  await page.click('#step');
+  await click(page, 120, 30);
+  await page.select('#speed', '0');
+  return ['step 0', 'click 30 45', 'step 2000', 'click 120 30', 'rate 0'];
+}
+
 // The page's link ends with `query` and, opened anew (as `device`), draws
 // what `commands` draw on the headless display; resolves to the link.
 async function expectLinkDraws(browser, page, query, commands, {device = null} = {}) {
@@ -186,14 +199,7 @@ const cases = {
   // of its dots through, and a second press comes before full speed again.
   'second-press': async (browser, origin) => {
     const page = await open(browser, origin, 'curve-dots');
-    await page.select('#speed', 'paused');
-    await click(page, 30, 45);
-    await page.$eval('#steps', (e) => { e.value = '2000'; });
-    await page.click('#step');
-    await click(page, 120, 30);
-    await page.select('#speed', '0');
-    await expectView(page, bin, 'curve-dots',
-                     ['step 0', 'click 30 45', 'step 2000', 'click 120 30', 'rate 0']);
+    await expectView(page, bin, 'curve-dots', await pressStepPress(page));
   },
 
   // Dragging the lower right corner draws an outline and resizes the window
@@ -662,13 +668,7 @@ const cases = {
     check(await viewScale(other) === 3, `the link ${zoomed} shows the view at ${await viewScale(other)}`);
 
     const dots = await open(browser, origin, 'curve-dots');
-    await dots.select('#speed', 'paused');
-    await click(dots, 30, 45);
-    await dots.$eval('#steps', (e) => { e.value = '2000'; });
-    await dots.click('#step');
-    await click(dots, 120, 30);
-    await dots.select('#speed', '0');
-    const stepped = ['step 0', 'click 30 45', 'step 2000', 'click 120 30', 'rate 0'];
+    const stepped = await pressStepPress(dots);
     await expectView(dots, bin, 'curve-dots', stepped);
     await expectLinkDraws(browser, dots, '?input=press:30,45;messages:2000;press:120,30', stepped);
     check(!await visible(dots, '#inexact'), 'an exact history is said to be cut short');
