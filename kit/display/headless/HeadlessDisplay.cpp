@@ -11,7 +11,7 @@
 #include <HeadlessWindow.h>
 #include <ProcessUtilities.h>
 
-#include "../record/FrameEncoder.h"
+#include "../record/OutputFileTarget.h"
 #include "Animation.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
@@ -377,7 +377,7 @@ private:
             return false;
         }
         FinishAnimation();
-        auto file = std::make_unique<OutputFile>();
+        auto file = std::make_unique<OutputFileTarget>();
         if (!file->Open(c.path, error))
             return false;
         // A run that fails before the animation is complete leaves no

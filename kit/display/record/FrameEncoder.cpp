@@ -1,6 +1,5 @@
 #include "FrameEncoder.h"
 
-#include "../headless/OutputFile.h"
 #include "AnimationWriter.h"
 
 #include <pthread.h>
@@ -20,7 +19,7 @@ constexpr size_t kMostFrames = 16;
 
 }  // namespace
 
-FrameEncoder::FrameEncoder(std::unique_ptr<OutputFile> file, std::string path, Done done, Keep keep)
+FrameEncoder::FrameEncoder(std::unique_ptr<EncodedFile> file, std::string path, Done done, Keep keep)
     : file_(std::move(file)), path_(std::move(path)), done_(std::move(done)), keep_(std::move(keep))
 {
 }

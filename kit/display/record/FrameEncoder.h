@@ -1,6 +1,7 @@
 // The frames of an animation, handed over by one thread and encoded by a
 // thread of its own into a lossless animated WebP (AnimationWriter), which
-// appears at its path whole, once complete (OutputFile).
+// appears whole, once complete: a file (OutputFile, through
+// OutputFileTarget.h) or, on the page, bytes handed to the browser.
 //
 // The thread that hands a frame over pays a copy of it.  The frames not yet
 // encoded wait in a queue of a few (at most 64 MiB of pixels, and never
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,7 +27,17 @@
 
 namespace kit {
 
-class OutputFile;
+// Where an encoder writes: a stream, then the whole put in place.
+class EncodedFile {
+public:
+    virtual ~EncodedFile() = default;
+    // Open from the start.
+    virtual FILE* Stream() = 0;
+    // Everything is written: puts it in place.  False with "cannot write
+    // PATH: why" in `error`, and then the target is as it was.  An
+    // EncodedFile that goes without it leaves the target as it was.
+    virtual bool Commit(std::string* error) = 0;
+};
 
 class FrameEncoder {
 public:
@@ -38,8 +50,8 @@ public:
     // called (the run it belongs to has failed meanwhile).
     using Keep = std::function<bool()>;
 
-    // Writes into `file`, open for `path` already.
-    FrameEncoder(std::unique_ptr<OutputFile> file, std::string path, Done done, Keep keep = {});
+    // Writes into `file`, named `path` in messages.
+    FrameEncoder(std::unique_ptr<EncodedFile> file, std::string path, Done done, Keep keep = {});
     // Abandons the file unless End() came first, and waits for the thread.
     ~FrameEncoder();
     FrameEncoder(const FrameEncoder&) = delete;
@@ -76,7 +88,7 @@ private:
     void Encode();
     std::string Failure(const std::string& why) const;
 
-    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<EncodedFile> file_;
     const std::string path_;
     const Done done_;
     const Keep keep_;

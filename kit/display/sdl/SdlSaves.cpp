@@ -4,7 +4,8 @@
 
 #include "../headless/OutputFile.h"
 #include "../headless/RemoveOnSignal.h"
-#include "../record/FrameEncoder.h"
+#include "../record/OutputFileTarget.h"
+#include "../record/Recording.h"
 #include "PngWriter.h"
 #include "SdlIcon.h"
 
@@ -24,15 +25,6 @@ namespace kit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The least time a frame of a recording is shown (viewers show a frame of
-// 10 ms or less for 100 ms), and how long its last frame, the figure as it
-// ended, is shown before the animation starts again.
-constexpr uint64_t kLeastFrameMs = 11;
-constexpr uint64_t kLastFrameMs = 1000;
-// The share of the window's time its thread may spend held up by the
-// copies of a recording's frames.
-constexpr double kHeldShare = 0.05;
 
 bool IsFolder(const std::string& path)
 {
@@ -183,93 +175,6 @@ std::string PicturesFolder()
     return getcwd(here, sizeof here) != nullptr ? here : ".";
 }
 
-// The frames of one recording, from the display's presents and the window's
-// last frame; see SdlSaves.h.  Frame() runs with the window locked, in the
-// window's thread or the display's; Presented() takes the lock, so the two
-// never meet.
-class Recording final : public FrameSink {
-public:
-    Recording(std::unique_ptr<FrameEncoder> encoder, std::shared_ptr<RecordingName> name)
-        : encoder_(std::move(encoder)), name_(std::move(name)), start_(Clock::now())
-    {
-    }
-
-    void Frame(const uint32_t* pixels, int32_t width, int32_t height, bool last) override
-    {
-        std::lock_guard lock(mutex_);
-        if (ended_)
-            return;
-        if (!size_known_) {
-            width_ = width;
-            height_ = height;
-            size_known_ = true;
-        }
-        const uint64_t at = Stamp();
-        // A frame of another size than the first ends the recording: the
-        // window had changed size before the display could say so.  The
-        // first and the last frame wait for room; the others are dropped
-        // while the encoder is behind.
-        if (width == width_ && height == height_ && encoder_->Add(pixels, width, height, at, last || frames_ == 0)) {
-            ++frames_;
-            last_ms_ = at;
-        }
-        if (last || width != width_ || height != height_) {
-            encoder_->End(last_ms_ + kLastFrameMs);
-            ended_ = true;
-        }
-    }
-
-    // The canvas right after the display presented it, unless the last
-    // frame was too recent.
-    void Presented(const DisplayedWindow& window)
-    {
-        if (Clock::now() < not_before_ || Ended())
-            return;
-        const Clock::time_point before = Clock::now();
-        window.ReadCanvas([&](const uint32_t* pixels, int32_t width,
-                              int32_t height) { Frame(pixels, width, height, false); },
-                          DisplayedWindow::Read::kMore);
-        const Clock::duration held = Clock::now() - before;
-        not_before_ = Clock::now() + std::max<Clock::duration>(std::chrono::milliseconds(kLeastFrameMs),
-                                                               std::chrono::duration_cast<Clock::duration>(
-                                                                   held * ((1 - kHeldShare) / kHeldShare)));
-    }
-
-    bool Ended()
-    {
-        std::lock_guard lock(mutex_);
-        return ended_;
-    }
-    FrameEncoder& Encoder() { return *encoder_; }
-    RecordingName& Name() { return *name_; }
-
-private:
-    // Milliseconds since the recording began, each frame at least
-    // kLeastFrameMs after the one before and at most an hour after it (a
-    // frame of the file lasts at most 4.6 hours): a window left alone
-    // with a recording on shows its picture for an hour in the file.
-    uint64_t Stamp() const
-    {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-        if (frames_ == 0)
-            return 0;
-        return std::clamp<uint64_t>(uint64_t(since), last_ms_ + kLeastFrameMs, last_ms_ + uint64_t(3600) * 1000);
-    }
-
-    const std::unique_ptr<FrameEncoder> encoder_;
-    const std::shared_ptr<RecordingName> name_;
-    const Clock::time_point start_;
-    Clock::time_point not_before_{};  // the display thread's
-
-    std::mutex mutex_;
-    bool ended_ = false;
-    bool size_known_ = false;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    uint64_t frames_ = 0;
-    uint64_t last_ms_ = 0;
-};
-
 SdlSaves::SdlSaves() = default;
 
 SdlSaves::~SdlSaves() = default;
@@ -279,7 +184,7 @@ SdlSaves::Shown& SdlSaves::Of(const DisplayedWindow& window)
     for (Shown& shown : shown_)
         if (shown.window == window)
             return shown;
-    shown_.push_back({window, "", {}, nullptr});
+    shown_.push_back({window, "", {}, nullptr, nullptr});
     return shown_.back();
 }
 
@@ -297,7 +202,7 @@ void SdlSaves::Sent(const DisplayedWindow& window, const Input& input)
         shown.pressed = shown.pressed.substr(0, shown.pressed.find('-')) + "-" + point;
     }
     if (shown.recording && !shown.recording->Ended())
-        shown.recording->Name().Sent(shown.pressed);
+        shown.name->Sent(shown.pressed);
 }
 
 void SdlSaves::SavePicture(const DisplayedWindow& window)
@@ -344,7 +249,7 @@ void SdlSaves::ToggleRecording(const DisplayedWindow& window)
     auto name = std::make_shared<RecordingName>(PicturesFolder(), Now(), shown.pressed);
     const std::string path = name->path;
     InstallRemoveOnSignal();
-    auto file = std::make_unique<OutputFile>();
+    auto file = std::make_unique<OutputFileTarget>();
     std::string error;
     if (!file->Open(path, &error))
         return Say("cannot record the figure: " + error);
@@ -353,7 +258,7 @@ void SdlSaves::ToggleRecording(const DisplayedWindow& window)
     });
     if (!encoder->Start(&error))
         return Say("cannot record the figure: " + error);
-    auto recording = std::make_shared<Recording>(std::move(encoder), name);
+    auto recording = std::make_shared<Recording>(std::move(encoder));
     // Frames by the kit only at its end; the display gives the others.
     if (!window.StartFrames(0, recording)) {
         recording->Encoder().Abandon();
@@ -361,6 +266,7 @@ void SdlSaves::ToggleRecording(const DisplayedWindow& window)
     }
     Say("recording the figure until it ends (Ctrl+Shift+S ends it sooner)");
     shown.recording = recording;
+    shown.name = name;
     ending_.push_back(std::move(recording));
 }
 

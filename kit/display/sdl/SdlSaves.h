@@ -6,18 +6,10 @@
 // PNG encoder that the headless display's `snapshot` uses, in the same
 // format, so the two are equal pixel for pixel for the same input.
 //
-// A recording has one frame per refresh the display presents: the canvas
-// as it is right after the present, stamped with the time since the
-// recording began, so that it plays back at the pace the person watched,
-// and holds exactly the states the person saw (each frame is the view
-// between two of the window's messages).  A frame comes at least
-// kLeastFrameMs after the one before (viewers slow down shorter ones), and
-// copying the frames holds the window's thread up for at most 5 % of its
-// time; the frames are encoded beside the display's thread (FrameEncoder),
-// which drops a frame rather than wait while the encoder is behind.  The
-// kit gives the last frame when the window, having handled one of its
-// program's messages, next has nothing to do: the figure's end.  A second
-// Ctrl+Shift+S, a change of the window's size or its closing end it too.
+// A recording has one frame per refresh the display presents
+// (kit/display/record/Recording.h), until the figure ends; a second
+// Ctrl+Shift+S, a change of the window's size or its closing end it
+// sooner.
 //
 // The files are named after the program, the last press in the window (and
 // its release, where that was elsewhere) and the local time, with -2, -3,
@@ -39,6 +31,7 @@
 namespace kit {
 
 class Recording;
+struct RecordingName;
 
 // The folder pictures go to: XDG_PICTURES_DIR as the XDG user directories
 // say it ($XDG_CONFIG_HOME/user-dirs.dirs, or ~/.config/user-dirs.dirs), if
@@ -74,6 +67,7 @@ private:
         std::string pressed;  // the last press, and its release where that was elsewhere: "30x40"
         Point press{};
         std::shared_ptr<Recording> recording;
+        std::shared_ptr<RecordingName> name;  // the recording's
     };
 
     Shown& Of(const DisplayedWindow& window);
