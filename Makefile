@@ -66,9 +66,10 @@ LINT_DEPS := clang-format clang-tidy
 # since a machine may have a Node of its own.
 NODE_DEPS := $(if $(shell command -v npm),,nodejs npm)
 
-# The web build (Emscripten from Debian, whose tools run on Node) and the
-# browser its tests drive.
-WEB_DEPS := emscripten node-acorn chromium $(NODE_DEPS)
+# The web build (Emscripten from Debian, whose tools run on Node), curl and
+# dpkg-source for the source of libwebp it compiles (tools/webp-source.sh),
+# and the browser its tests drive.
+WEB_DEPS := emscripten node-acorn curl dpkg-dev chromium $(NODE_DEPS)
 
 PRESET ?= default
 BUILD  := build/$(PRESET)
@@ -166,8 +167,10 @@ web-build:
 	@$(ENSURE) $(BUILD_DEPS) $(WEB_DEPS)
 	@$(MAKE) --no-print-directory -s $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET) --target curves-icon
+	@./tools/webp-source.sh build/libwebp-source
 	@echo "curves: configuring build/wasm (cmake --preset web)"
-	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) > build/configure-web.log || \
+	@cmake --preset web -DCURVES_ICON_TOOL=$(abspath $(BUILD)/bin/curves-icon) \
+	  -DCURVES_WEBP_SOURCE=$(abspath build/libwebp-source) > build/configure-web.log || \
 	  { cat build/configure-web.log; exit 1; }
 	cmake --build --preset web
 

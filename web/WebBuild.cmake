@@ -30,7 +30,28 @@ add_link_options(-mnontrapping-fptoint)
 # Emscripten's C++ library has all of C++20's <bit> but std::bit_cast.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 
+# libwebp for the page's animations: Debian has it for no WebAssembly, so it
+# is built here from Debian 12's own source package, which
+# tools/webp-source.sh puts in CURVES_WEBP_SOURCE (make web-build does).
+# Only the libraries, without their tools and SIMD; PkgConfig::WEBP is the
+# animation encoder and muxer with the rest of libwebp, under the name the
+# native build finds them by.
+set(CURVES_WEBP_SOURCE ${PROJECT_SOURCE_DIR}/build/libwebp-source CACHE PATH
+    "libwebp's source, Debian's (tools/webp-source.sh)")
+if(NOT EXISTS ${CURVES_WEBP_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "the pages need libwebp's source in CURVES_WEBP_SOURCE, which tools/webp-source.sh "
+                      "downloads from Debian (make web-build does)")
+endif()
+foreach(option ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS WEBP_JS)
+  set(WEBP_BUILD_${option} OFF CACHE BOOL "" FORCE)
+endforeach()
+set(WEBP_BUILD_LIBWEBPMUX ON CACHE BOOL "" FORCE)
+set(WEBP_ENABLE_SIMD OFF CACHE BOOL "" FORCE)
+add_subdirectory(${CURVES_WEBP_SOURCE} ${PROJECT_BINARY_DIR}/libwebp EXCLUDE_FROM_ALL)
+add_library(PkgConfig::WEBP ALIAS libwebpmux)
+
 add_subdirectory(geometry)
+add_subdirectory(webp)
 add_subdirectory(kit)
 add_subdirectory(shell)
 curves_add_programs()

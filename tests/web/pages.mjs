@@ -352,6 +352,67 @@ const cases = {
     check(difference === '', `the saved picture: ${difference}`);
   },
 
+  // Save animation: from the click, the page records the figure the press
+  // then draws until it ends, and downloads a lossless animated WebP named
+  // after the figure, which the browser's own decoder (ImageDecoder) reads:
+  // its first frame the white view, its last the figure as the headless
+  // display draws it for the same press, every frame opaque and shown
+  // longer than 10 ms.  As a phone too, by touch.
+  'save-animation': async (browser, origin) => {
+    for (const device of [null, phone]) {
+      const downloaded = await catchDownloads(browser);
+      const page = await open(browser, origin, 'curve-dots', {device});
+      const label = () => text(page, '#record');
+      check(await label() === 'Save animation', `the button says "${await label()}"`);
+      if (device) {
+        await page.tap('#record');
+        await tap(page, 30, 40);
+      } else {
+        await page.click('#record');
+        await click(page, 30, 40);
+      }
+      const {name, bytes} = await downloaded();
+      check(name === 'curve-dots-30-40.webp', `the animation is called ${name}`);
+      const decoded = await page.evaluate(async (base64) => {
+        const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const decoder = new ImageDecoder({data, type: 'image/webp'});
+        await decoder.tracks.ready;
+        await decoder.completed;
+        const count = decoder.tracks.selectedTrack.frameCount;
+        const frames = [];
+        let shortest = Infinity;
+        for (let index = 0; index < count; ++index) {
+          const {image} = await decoder.decode({frameIndex: index});
+          shortest = Math.min(shortest, image.duration / 1000);
+          if (index === 0 || index === count - 1) {
+            const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            frames.push({width: canvas.width, height: canvas.height,
+                         rgba: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data)});
+          }
+          image.close();
+        }
+        return {count, shortest, frames};
+      }, bytes.toString('base64'));
+      check(decoded.count >= 2, `the animation has ${decoded.count} frames`);
+      check(decoded.shortest > 10, `a frame of the animation lasts ${decoded.shortest} ms`);
+      const [first, last] = decoded.frames.map(({width, height, rgba}) => {
+        const rgb = Buffer.alloc(width * height * 3);
+        for (let n = 0; n < width * height; ++n) {
+          check(rgba[n * 4 + 3] === 255, `a frame's pixel (${n % width}, ${Math.floor(n / width)}) is not opaque`);
+          rgba.slice(n * 4, n * 4 + 3).forEach((v, c) => { rgb[n * 3 + c] = v; });
+        }
+        return {width, height, rgb};
+      });
+      check(first.rgb.every((v) => v === 255), 'the first frame is not the white view');
+      const difference = compareImages(last, headlessSnapshot(bin, 'curve-dots', ['click 30 40']));
+      check(difference === '', `the last frame: ${difference}`);
+      await waitFor(page, () => document.querySelector('#record').textContent === 'Save animation',
+                    'the button says Save animation again');
+    }
+  },
+
   // The close box, then "run again" without a reload, at the size and pace
   // of the run before; a reload keeps both too.
   'run-again': async (browser, origin) => {

@@ -14,6 +14,7 @@
 //   input.js      the keys on the view, its crosshair, the fields to press
 //   link.js       the figure in the address, the share link, the address bar
 //   save.js       Save PNG
+//   record.js     Save animation
 //   run.js        a run of the program, clear, and window.curves
 //
 // A value in the address that the page cannot use is shown as a message,
@@ -29,6 +30,7 @@ import {store} from './store.js';
 import {whole} from './text.js';
 import {chooseZoom} from './view.js';
 import './save.js';
+import './record.js';
 
 // The view's size kept from the last visit ([width, height]), or null; a
 // kept value that is not a size the page accepts is dropped.  Every size it

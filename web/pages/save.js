@@ -3,6 +3,15 @@
 import {pictureName} from './link.js';
 import {unwarn, warn} from './status.js';
 
+// Offers `blob` as a download called `name`.
+export function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
 document.getElementById('save').addEventListener('click', () => {
   const canvas = document.getElementById('view');
   if (!canvas)
@@ -13,10 +22,6 @@ document.getElementById('save').addEventListener('click', () => {
       return;
     }
     unwarn('save');
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = pictureName();
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    download(blob, pictureName());
   }, 'image/png');
 });

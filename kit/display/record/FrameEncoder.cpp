@@ -109,7 +109,9 @@ void FrameEncoder::Join()
 // a time, until the end; then the file is completed and put in place.
 void FrameEncoder::Run()
 {
+#ifndef __EMSCRIPTEN__  // a worker of the page has no name of its own
     pthread_setname_np(pthread_self(), "curves-encoder");
+#endif
     Encode();
     finished_.store(true);
 }

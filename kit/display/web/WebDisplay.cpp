@@ -22,10 +22,18 @@
 // has nothing waiting and is handling nothing, and its canvas as of then is
 // staged or already on the page; the page resolves it after drawing that
 // frame.
+//
+// The page's Save animation records a window as the real screen's
+// Ctrl+Shift+S does (kit/display/record/Recording.h): a frame per frame the
+// display stages for the page, until the figure ends or the page says stop,
+// encoded on a thread of its own by the same WebP writer into memory, and
+// the whole file handed to the page, which offers it as a download.
 #include "WebDisplay.h"
 
 #include <DisplayContract.h>
 #include <ProcessUtilities.h>
+
+#include "../record/Recording.h"
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -37,7 +45,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,13 +77,14 @@ static_assert(offsetof(FrameSlot, width) == 4 && offsetof(FrameSlot, height) == 
 
 // What the page asks of the display.
 struct PageEvent {
-    enum class Kind { kMouse, kClose, kResize, kRate, kStep };
+    enum class Kind { kMouse, kClose, kResize, kRate, kStep, kRecord };
     Kind kind;
     int window = 0;
     Input::Kind what = Input::Kind::kPress;  // kMouse: kPress, kRelease or kMove
     float x = 0, y = 0;
     Button button = Button::kPrimary;  // kMouse: kPress, kRelease: the one that went down or came up
-    double amount = 0;                 // kRate: messages a second; kStep: messages to let through
+    double amount = 0;                 // kRate: messages a second; kStep: messages to let through; kRecord: 1 to
+                                       // start, 0 to stop
 };
 
 // Where the page's thread leaves events for the display thread.  It lives
@@ -124,6 +136,43 @@ uint32_t ToRgba(uint32_t argb)
     return 0xff000000u | (argb & 0x0000ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
+// A recording's file, in memory (open_memstream) until it is complete, then
+// handed to the page (WebDisplay.js's recorded()), which copies it out
+// before this returns.
+class PageFile final : public EncodedFile {
+public:
+    explicit PageFile(int window) : window_(window), stream_(open_memstream(&bytes_, &size_)) {}
+    ~PageFile() override
+    {
+        if (stream_ != nullptr)
+            std::fclose(stream_);
+        std::free(bytes_);
+    }
+    bool Open() const { return stream_ != nullptr; }
+    FILE* Stream() override { return stream_; }
+    bool Commit(std::string* error) override
+    {
+        // The stream's size is where it was last written, which the writer
+        // may have left at the start: the end is the file's end.
+        const bool ended = std::fseek(stream_, 0, SEEK_END) == 0;
+        const long end = std::ftell(stream_);
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!ended || end < 0 || !closed) {
+            *error = "cannot write the animation: not enough memory";
+            return false;
+        }
+        MAIN_THREAD_EM_ASM({ Module.curvesDisplay.recorded($0, $1, $2); }, window_, bytes_, size_t(end));
+        return true;
+    }
+
+private:
+    const int window_;
+    char* bytes_ = nullptr;
+    size_t size_ = 0;
+    FILE* stream_;
+};
+
 // One window on the page.  The display thread only.
 class WebWindow {
 public:
@@ -159,16 +208,67 @@ public:
         slot_.height = height;
         slot_.pixels = uint32_t(reinterpret_cast<uintptr_t>(rgba_.data()));
         slot_.state.store(1, std::memory_order_release);
+        if (recording_ && !recording_->Ended())
+            recording_->Presented(window_);
         return true;
+    }
+
+    // Starts recording the window (`on`), or ends its recording.
+    void Record(bool on)
+    {
+        const bool running = recording_ && !recording_->Ended();
+        if (!on) {
+            if (running)
+                window_.EndFrames();
+            return;
+        }
+        if (running)
+            return;
+        Finish();
+        const int id = id_;
+        auto file = std::make_unique<PageFile>(id);
+        std::string error;
+        if (!file->Open()) {
+            Failed("not enough memory for the animation");
+            return;
+        }
+        auto encoder = std::make_unique<FrameEncoder>(std::move(file), "the animation", [id](const std::string& why) {
+            if (!why.empty())
+                MAIN_THREAD_EM_ASM({ Module.curvesDisplay.recordFailed($0, UTF8ToString($1)); }, id, why.c_str());
+        });
+        if (!encoder->Start(&error)) {
+            Failed(error);
+            return;
+        }
+        recording_ = std::make_shared<Recording>(std::move(encoder));
+        if (!window_.StartFrames(0, recording_))
+            recording_->Encoder().Abandon();
+    }
+    // Ends a recording, if it runs, and waits until its file is with the
+    // page.
+    void Finish()
+    {
+        if (!recording_)
+            return;
+        if (!recording_->Ended())
+            window_.EndFrames();
+        recording_->Encoder().Join();
+        recording_.reset();
     }
 
     // Whether the page shows everything the window has drawn, or has it staged.
     bool Shown() const { return !window_.Changed(); }
 
 private:
+    void Failed(const std::string& why) const
+    {
+        MAIN_THREAD_EM_ASM({ Module.curvesDisplay.recordFailed($0, UTF8ToString($1)); }, id_, why.c_str());
+    }
+
     DisplayedWindow window_;
     const int id_;
     FrameSlot slot_;
+    std::shared_ptr<Recording> recording_;
     std::vector<uint32_t> copy_;  // the canvas as copied under the lock
     std::vector<uint32_t> rgba_;  // what the page draws; only while slot_.state is 0
 };
@@ -267,8 +367,10 @@ private:
             if (wanted != mailbox.idle_done.load() && Idle())
                 mailbox.idle_done.store(wanted);
         }
-        for (auto& window : windows_)
+        for (auto& window : windows_) {
+            window->Finish();
             Forget(*window);
+        }
         windows_.clear();
     }
 
@@ -301,6 +403,7 @@ private:
         if (!change.attach) {
             for (auto it = windows_.begin(); it != windows_.end(); ++it)
                 if ((*it)->Window() == change.window) {
+                    (*it)->Finish();
                     Forget(**it);
                     windows_.erase(it);
                     break;
@@ -364,7 +467,12 @@ private:
             window->Window().Send(Input::Close(), true);
             break;
         case Kind::kResize:
+            // Every frame of a recording has the size of the first.
+            window->Record(false);
             window->Window().Send(Input::Resize(event.x, event.y), true);
+            break;
+        case Kind::kRecord:
+            window->Record(event.amount > 0);
             break;
         default:
             break;
@@ -450,6 +558,16 @@ EMSCRIPTEN_KEEPALIVE void curves_web_step(double count)
 {
     kit::PageEvent event{kit::PageEvent::Kind::kStep};
     event.amount = count >= 1 ? std::floor(std::min(count, double(curves::facts::kMaxStep))) : 0;
+    kit::Deliver(event);
+}
+
+// Starts recording the window (`on` 1) until its figure ends, or ends the
+// recording sooner (0); the page gets the file (WebDisplay.js's recorded()).
+EMSCRIPTEN_KEEPALIVE void curves_web_record(int window, int on)
+{
+    kit::PageEvent event{kit::PageEvent::Kind::kRecord};
+    event.window = window;
+    event.amount = on != 0 ? 1 : 0;
     kit::Deliver(event);
 }
 

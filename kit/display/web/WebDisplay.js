@@ -36,6 +36,8 @@ class CurvesDisplay {
     this.onInput = () => {};  // (window, what, x, y) for each press (0), release (1) sent
     this.onResize = () => {}; // (window) once the corner has resized it
     this.onLayout = () => {}; // (window) when its size on the page changes
+    this.onRecorded = () => {};     // (window, blob) with the file of a recording (record())
+    this.onRecordFailed = () => {}; // (window, why) when a recording could not be made
     this.maxExtent = maxExtent;
     this.frame = this.frame.bind(this);
     requestAnimationFrame(this.frame);
@@ -140,6 +142,19 @@ class CurvesDisplay {
     // Bounds are inclusive: a content of 251 pixels ends at 250.
     this.call('curves_web_resize', w.id, width - 1, height - 1);
   }
+
+  // Records the window as a lossless animated WebP, a frame per frame the
+  // page draws, from now until its figure ends; `on` false ends it sooner.
+  // The file comes to onRecorded().
+  record(w, on) { this.call('curves_web_record', w.id, on ? 1 : 0); }
+  // The display's encoder (through MAIN_THREAD_EM_ASM): the whole file of a
+  // recording of window `id`, `size` bytes at `bytes`, copied out of the
+  // program's memory before this returns.
+  recorded(id, bytes, size) {
+    const data = new Uint8Array(this.module.wasmMemory.buffer, bytes, size).slice();
+    this.onRecorded(this.windows.get(id) ?? null, new Blob([data], {type: 'image/webp'}));
+  }
+  recordFailed(id, why) { this.onRecordFailed(this.windows.get(id) ?? null, why); }
 
   // Every view at `scale` CSS pixels per pixel, a whole number.
   setScale(scale) {
