@@ -22,7 +22,7 @@ try {
   const origin = await startServer(serveScript, site, {quiet: true});
   const browser = await launchBrowser(modules);
   const page = await openPage(browser, `${origin}curve-lines.html`, {quiet: true});
-  await page.setViewport({width: 860, height: 270});
+  await page.setViewport({width: 860, height: 310});
   await page.waitForFunction(() => window.curves.ready, {timeout: 120_000});
   await page.mouse.move(...await viewPoint(page, 5, 4));
   await page.mouse.down();

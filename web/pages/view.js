@@ -84,8 +84,6 @@ export function layout() {
     info.style.right = '12px';
     info.style.top = w.top + w.height * scale + kRoom + 'px';
   }
-  // Past a view wider than the desktop, the words keep the desktop's width.
-  info.style.maxWidth = `${Math.max(200, desktop.clientWidth - 24)}px`;
 }
 
 // The desktop starts on a whole CSS pixel, however high the bar and the
