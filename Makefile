@@ -176,9 +176,11 @@ web-build:
 
 # Serves build/web on http://127.0.0.1:$(PORT)/ until interrupted; HOST=0.0.0.0
 # on every address of the machine (for a phone), with TLS_CERT and TLS_KEY
-# over https (web/serve.mjs).
+# over https (web/serve.mjs).  HOST counts only on make's command line: some
+# shells export HOST as the machine's name.
+WEB_HOST = $(if $(filter command line,$(origin HOST)),$(HOST))
 web: web-build $(WEB_NODE_MODULES)
-	PORT=$(PORT) HOST=$(HOST) TLS_CERT=$(TLS_CERT) TLS_KEY=$(TLS_KEY) node web/serve.mjs $(WEB_SITE)
+	PORT=$(PORT) HOST=$(WEB_HOST) TLS_CERT=$(TLS_CERT) TLS_KEY=$(TLS_KEY) node web/serve.mjs $(WEB_SITE)
 
 # send and negotiator for web/serve.mjs, exactly as web/package-lock.json
 # pins them.
