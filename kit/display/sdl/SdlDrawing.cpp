@@ -18,7 +18,7 @@ constexpr auto kLook = std::chrono::milliseconds(250);
 std::string PaceText(double rate) { return rate > 0 ? "at " + RateText(rate) + " messages a second" : "at full speed"; }
 
 // Whether the window is still there: a read of no rows that leaves its
-// change to be shown.
+// change to be shown, and waits for the window's lock.
 bool There(const DisplayedWindow& window)
 {
     return window.ReadCanvas([](const uint32_t*, int32_t, int32_t) {}, DisplayedWindow::Read::kMore);
@@ -90,9 +90,12 @@ std::optional<DrawingWatch::Clock::time_point> DrawingWatch::Look(Clock::time_po
     std::erase_if(watched_, [&](Watched& watched) {
         if (!watched.drew)
             return false;
-        if (!There(watched.window))
-            return true;
+        // A window whose loop has ended counts as idle too; it ends with its
+        // lock held until it has gone, so the look at it after the idle one
+        // tells the two apart.
         if (watched.window.WaitIdle(now)) {
+            if (!There(watched.window))
+                return true;
             std::fprintf(stderr, "%s: done drawing, after %s %s\n", name_.c_str(),
                          Duration(now - watched.since).c_str(), PaceText(watched.window.Rate()).c_str());
             std::fflush(stderr);
