@@ -515,6 +515,27 @@ Cells Animated(const Row& row, const Facts& facts)
     return cells;
 }
 
+// The SDL display's figure recorded by Ctrl+Shift+S against the same figure
+// without: the medians of the pairs' ratios of wall time and of the window
+// thread's time on the CPU, both held to the target.
+Cells Recorded(const Row& row, const Facts& facts)
+{
+    const Result* r = facts.Find(row.result);
+    if (!r)
+        return Missing(row, facts);
+    const auto& c = r->counters;
+    const double wall = c.at("ratio");
+    const double cpu = c.at("cpu_ratio");
+    Cells cells{NsCell(r), Format("%.2f", wall), row.notes};
+    cells.notes += Format(" %.1f ns/step", c.at("plain_ns_per_step")) + "; window thread on the CPU " +
+                   Format("%.1f", CpuPerStep(*r)) + " ns/step, " + Format("%.2f", cpu) + " x the figure's without (" +
+                   Format("%.1f", c.at("plain_cpu_ns_per_step")) + "); the recording " +
+                   Format("%.0f KiB", c.at("file_bytes") / 1024) + "; medians of the pairs' ratios; load average " +
+                   Format("%.1f", LoadOf(*r)) + Format("; target <= %.2f for both: ", row.target) +
+                   Verdict(wall <= row.target && cpu <= row.target);
+    return cells;
+}
+
 // The browser's figure against the headless display's.
 Cells Browser(const Row& row, const Facts& facts)
 {
@@ -724,6 +745,14 @@ std::vector<Row> Rows(const std::vector<AllocationCount>& allocations)
              .target = 1.1,
              .notes = "as the row above, at 16384 (headless: resize 16383 16383): the headless figure",
              .make = WatchedLarge},
+
+            {.what = "curve-dots: figure on the SDL display under Xvfb, recorded with Ctrl+Shift+S",
+             .result = "watched/dots_sdl_recording",
+             .target = 1.10,
+             .notes = "Ctrl+Shift+S, then a real click at (30, 40), a frame per refresh presented, encoded beside "
+                      "the display's thread; watched like the rows above, in pairs with the same figure without "
+                      "the recording: the figure without",
+             .make = Recorded},
 
             // The growth kept as an animation, against the same figure
             // without one.

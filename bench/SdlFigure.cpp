@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -192,6 +193,63 @@ std::string FindWindow(const std::string& display, curves::test::Process& progra
     return "";
 }
 
+// One figure on the SDL display, started by a real click; with
+// `recording`, Ctrl+Shift+S comes first (into the pictures folder of a home
+// of the run's own) and the figure's recording, once its file is written,
+// is `*bytes` long.
+Watched SdlFigure(const std::string& display, bool recording, uintmax_t* bytes = nullptr)
+{
+    Watched watched;
+    const std::filesystem::path pictures = std::filesystem::path(ScratchFile("sdl-home")) / "Pictures";
+    curves::test::Env env{{"DISPLAY", display}};
+    if (recording) {
+        std::filesystem::remove_all(pictures.parent_path());
+        std::filesystem::create_directories(pictures);
+        env["HOME"] = pictures.parent_path().string();
+        env["XDG_CONFIG_HOME"] = std::nullopt;
+    }
+    curves::test::Process program;
+    if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")}, env), &watched.error))
+        return watched;
+    const std::string window = FindWindow(display, program, "curve-dots", &watched.error);
+    if (watched.error.empty() && recording)
+        for (const std::vector<std::string>& keys :
+             {std::vector<std::string>{"xdotool", "windowfocus", "--sync", window},
+              std::vector<std::string>{"xdotool", "key", "--window", window, "ctrl+shift+s"}}) {
+            curves::test::Launch key = ChildLaunch(keys, {{"DISPLAY", display}});
+            key.limit = 20;
+            if (watched.error = Failure(keys[1], curves::test::RunChild(key)); !watched.error.empty())
+                break;
+        }
+    if (watched.error.empty()) {
+        // The click comes from another process while this one watches.
+        curves::test::Process click;
+        if (click.Start(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40", "click", "1"},
+                                    {{"DISPLAY", display}}),
+                        &watched.error)) {
+            watched = WatchFigure(program);
+            click.Wait(kPatience);
+            if (const std::string error = Failure("xdotool mousemove", click.Result()); !error.empty())
+                watched.error = error;
+        }
+    }
+    // The recording ends with the figure; its file comes a little after.
+    const auto deadline = Clock::now() + kPatience;
+    while (recording && watched.error.empty()) {
+        std::error_code failed;
+        for (const auto& entry : std::filesystem::directory_iterator(pictures, failed))
+            if (entry.path().extension() == ".webp" && bytes != nullptr)
+                *bytes = entry.file_size();
+        if (bytes != nullptr && *bytes > 0)
+            break;
+        if (Clock::now() > deadline)
+            watched.error = "the recording of the figure was not written within 20 s";
+        std::this_thread::sleep_for(10ms);
+    }
+    program.Kill();
+    return watched;
+}
+
 void OnSdl(benchmark::State& state)
 {
     std::string error;
@@ -201,32 +259,52 @@ void OnSdl(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        curves::test::Process program;
-        if (!program.Start(ChildLaunch({curves::test::BinPath("curve-dots")}, {{"DISPLAY", display}}), &error)) {
-            state.SkipWithError(error.c_str());
+        const Watched watched = SdlFigure(display, false);
+        if (!watched.error.empty()) {
+            state.SkipWithError(watched.error.c_str());
             break;
         }
-        const std::string window = FindWindow(display, program, "curve-dots", &error);
-        Watched watched;
-        if (error.empty()) {
-            // The click comes from another process while this one watches.
-            curves::test::Process click;
-            if (click.Start(ChildLaunch({"xdotool", "mousemove", "--window", window, "30", "40", "click", "1"},
-                                        {{"DISPLAY", display}}),
-                            &error)) {
-                watched = WatchFigure(program);
-                click.Wait(kPatience);
-                error = Failure("xdotool mousemove", click.Result());
-            }
+        Report(state, watched);
+    }
+    CountSteps(state, double(kFigureSteps));
+}
+
+// The figure recorded with Ctrl+Shift+S against the same figure without,
+// one after the other in each iteration, taking turns at going first.
+void OnSdlRecording(benchmark::State& state)
+{
+    std::string error;
+    const std::string display = Server().Start(&error);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    static unsigned turn = 0;
+    for (auto _ : state) {
+        const double load = LoadAverage();
+        uintmax_t bytes = 0;
+        Watched plain, recorded;
+        if ((turn++ & 1u) != 0) {
+            plain = SdlFigure(display, false);
+            if (plain.error.empty())
+                recorded = SdlFigure(display, true, &bytes);
+        } else {
+            recorded = SdlFigure(display, true, &bytes);
+            if (recorded.error.empty())
+                plain = SdlFigure(display, false);
         }
-        program.Kill();
-        if (error.empty())
-            error = watched.error;
+        error = !recorded.error.empty() ? recorded.error : plain.error;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
         }
-        Report(state, watched);
+        Report(state, recorded);
+        state.counters["plain_ns_per_step"] = plain.wall * 1e9 / double(kFigureSteps);
+        state.counters["plain_cpu_ns_per_step"] = plain.cpu * 1e9 / double(kFigureSteps);
+        state.counters["ratio"] = recorded.wall / plain.wall;
+        state.counters["cpu_ratio"] = recorded.cpu / plain.cpu;
+        state.counters["file_bytes"] = double(bytes);
+        state.counters["load"] = load;
     }
     CountSteps(state, double(kFigureSteps));
 }
@@ -419,6 +497,11 @@ const bool registered = [] {
 }  // namespace
 
 BENCHMARK(OnSdl)->Name("watched/dots_sdl")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OnSdlRecording)
+    ->Name("watched/dots_sdl_recording")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OnHeadless)->Name("watched/dots_headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace bench
