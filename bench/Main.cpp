@@ -474,10 +474,13 @@ Cells WatchedSdl(const Row& row, const Facts& facts)
     return cells;
 }
 
-// The SDL display's figure on a large window against the headless one's at
-// the same size, run in pairs: the median of the pairs' ratios of wall
-// time, and of the window thread's time on the CPU.
-Cells WatchedLarge(const Row& row, const Facts& facts)
+// Two watched figures run in pairs: the medians of the pairs' ratios of
+// wall time and of the window thread's time on the CPU, both held to the
+// target.  The counters PREFIX_ns_per_step and PREFIX_cpu_ns_per_step hold
+// the times of the figure divided by, which `other` names; `more` goes
+// before the medians.
+Cells WatchedPair(const Row& row, const Facts& facts, const std::string& prefix, const std::string& other,
+                  const std::string& more = "")
 {
     const Result* r = facts.Find(row.result);
     if (!r)
@@ -485,12 +488,19 @@ Cells WatchedLarge(const Row& row, const Facts& facts)
     const double wall = r->counters.at("ratio");
     const double cpu = r->counters.at("cpu_ratio");
     Cells cells{NsCell(r), Format("%.2f", wall), row.notes};
-    cells.notes += Format(" %.1f ns/step", r->counters.at("headless_ns_per_step")) + "; window thread on the CPU " +
-                   Format("%.1f", CpuPerStep(*r)) + " ns/step, " + Format("%.2f", cpu) + " x the headless one's " +
-                   Format("%.1f", r->counters.at("headless_cpu_ns_per_step")) +
+    cells.notes += Format(" %.1f ns/step", r->counters.at(prefix + "_ns_per_step")) + "; window thread on the CPU " +
+                   Format("%.1f", CpuPerStep(*r)) + " ns/step, " + Format("%.2f", cpu) + " x " + other + " " +
+                   Format("%.1f", r->counters.at(prefix + "_cpu_ns_per_step")) + more +
                    "; medians of the pairs' ratios; load average " + Format("%.1f", LoadOf(*r)) +
                    Format("; target <= %.2f for both: ", row.target) + Verdict(wall <= row.target && cpu <= row.target);
     return cells;
+}
+
+// The SDL display's figure on a large window against the headless one's at
+// the same size.
+Cells WatchedLarge(const Row& row, const Facts& facts)
+{
+    return WatchedPair(row, facts, "headless", "the headless one's");
 }
 
 // A figure with an animation against the same figure without one, run in
@@ -516,24 +526,12 @@ Cells Animated(const Row& row, const Facts& facts)
 }
 
 // The SDL display's figure recorded by Ctrl+Shift+S against the same figure
-// without: the medians of the pairs' ratios of wall time and of the window
-// thread's time on the CPU, both held to the target.
+// without, and the recording's size.
 Cells Recorded(const Row& row, const Facts& facts)
 {
     const Result* r = facts.Find(row.result);
-    if (!r)
-        return Missing(row, facts);
-    const auto& c = r->counters;
-    const double wall = c.at("ratio");
-    const double cpu = c.at("cpu_ratio");
-    Cells cells{NsCell(r), Format("%.2f", wall), row.notes};
-    cells.notes += Format(" %.1f ns/step", c.at("plain_ns_per_step")) + "; window thread on the CPU " +
-                   Format("%.1f", CpuPerStep(*r)) + " ns/step, " + Format("%.2f", cpu) + " x the figure's without (" +
-                   Format("%.1f", c.at("plain_cpu_ns_per_step")) + "); the recording " +
-                   Format("%.0f KiB", c.at("file_bytes") / 1024) + "; medians of the pairs' ratios; load average " +
-                   Format("%.1f", LoadOf(*r)) + Format("; target <= %.2f for both: ", row.target) +
-                   Verdict(wall <= row.target && cpu <= row.target);
-    return cells;
+    return WatchedPair(row, facts, "plain", "that of the figure without,",
+                       r ? Format("; the recording %.0f KiB", r->counters.at("file_bytes") / 1024) : "");
 }
 
 // The browser's figure against the headless display's.

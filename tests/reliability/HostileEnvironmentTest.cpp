@@ -47,15 +47,6 @@ std::string Contents(const fs::path& path)
 
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The width and height of a PNG that decodes to its end, or 0 x 0.
 std::pair<int, int> PngSize(const fs::path& path)
 {

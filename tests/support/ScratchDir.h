@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace curves::test {
 
@@ -20,5 +21,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names of what `folder` holds, sorted: a test that a command left no
+// other file behind compares them.
+std::vector<std::string> Names(const std::filesystem::path& folder);
 
 }  // namespace curves::test
