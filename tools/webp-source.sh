@@ -28,9 +28,13 @@ fi
 files="libwebp_1.2.4-0.2+deb12u1.dsc d9ed0b59e2010f255c28d0869fd15b31f9b08aed757bfc91862d43aa9ec1aa99
 libwebp_1.2.4.orig.tar.gz 7bf5a8a28cc69bcfa8cb214f2c3095703c6b73ac5fba4d5480c205331d9494df
 libwebp_1.2.4-0.2+deb12u1.debian.tar.xz 69cdba4dfe2e1b34d55fa80c1b29c31cacd40dd183812d6bcca7e508a2f7afcd"
-# The security archive has the update; its pool keeps the original too.
+# The security archive has the update; its pool keeps the original too,
+# until a later update replaces this version there.  Debian's snapshot
+# archive keeps every file it ever published, so the build still finds
+# this version once the pool has moved on.
 archives="http://deb.debian.org/debian-security/pool/updates/main/libw/libwebp
-http://security.debian.org/debian-security/pool/updates/main/libw/libwebp"
+http://security.debian.org/debian-security/pool/updates/main/libw/libwebp
+http://snapshot.debian.org/archive/debian-security/20250520T000000Z/pool/updates/main/libw/libwebp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/curves-webp.XXXXXX")
 trap 'rm -rf "$work"' EXIT
