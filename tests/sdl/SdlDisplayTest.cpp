@@ -671,10 +671,48 @@ TEST_F(SdlDisplayOnXvfb, APacedFigureLetGoWithCtrl0EndsAsTheFigureDoes)
     CloseByTheCloseBox(dots);
 }
 
+// The lines of what a program said on stderr, each checked against the
+// kinds of line in `kinds`, in order: a kind is a prefix and a suffix, and
+// a kind with `repeats` may come any number of times, none included.  How
+// many "still drawing" lines a figure gets depends on how fast the machine
+// draws it, so those are the repeating kinds.
+struct LineKind {
+    std::string starts;
+    std::string ends;
+    bool repeats = false;
+};
+
+static bool SaysInOrder(const std::string& err, const std::vector<LineKind>& kinds)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < err.size();) {
+        const size_t end = err.find('\n', at);
+        if (end == std::string::npos)
+            return false;  // a line left unfinished
+        lines.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    size_t line = 0;
+    for (const LineKind& kind : kinds) {
+        const auto matches = [&](const std::string& text) {
+            return text.starts_with(kind.starts) && text.ends_with(kind.ends);
+        };
+        if (kind.repeats) {
+            while (line < lines.size() && matches(lines[line]))
+                ++line;
+        } else if (line < lines.size() && matches(lines[line])) {
+            ++line;
+        } else {
+            return false;
+        }
+    }
+    return line == lines.size();
+}
+
 // The window's title is the program's, so a person at the terminal is told
 // on stderr of what a press set going: each time a figure has drawn for 5
 // s, 10 s, 20 s and so on, how long and at what pace, and when it is done.
-// A figure of curve-lines drawn at once, and its end, say so too.
+// A figure of curve-lines drawn at full speed, and its end, say so too.
 TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
 {
     Process process;
@@ -685,7 +723,6 @@ TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
     const auto window = x_.WaitForWindow("Vell 2", kPatience);
     ASSERT_TRUE(window);
     Click(*window, 30, 45);
-    const std::string still = "curve-dots: still drawing after ";
     // The figure takes 106 s at this pace: the line comes 5 s after the click.
     ASSERT_TRUE(process.WaitForError(", at 100,000 messages a second (Ctrl+0: full speed)\n", 5s + kPatience))
         << process.Result().err;
@@ -696,13 +733,16 @@ TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
     EXPECT_TRUE(seen == whole) << Differences(seen, whole);
     x_.SendDeleteWindow(*window);
     EXPECT_EQ(process.Wait(kPatience), 0);
-    const std::string& err = process.Result().err;
-    const size_t at = err.find(still);
-    const size_t paced = err.find("curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
-    const size_t done = err.find("curve-dots: done drawing, after ");
-    EXPECT_TRUE(at == 0 && paced != std::string::npos && done > paced && err.find(still, at + 1) == std::string::npos &&
-                err.ends_with(" at full speed\n"))
-        << err;
+    EXPECT_TRUE(SaysInOrder(
+        process.Result().err,
+        {
+            {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)"},
+            {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)", true},
+            {"curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)", ""},
+            {"curve-dots: still drawing after ", ", at full speed", true},
+            {"curve-dots: done drawing, after ", " at full speed"},
+        }))
+        << process.Result().err;
 
     Process lines;
     ASSERT_TRUE(lines.Start(Command("curve-lines", ProgramEnv({{"DISPLAY", x_.Name()}}), true), &error)) << error;
@@ -712,8 +752,11 @@ TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
     ASSERT_TRUE(lines.WaitForError(" at full speed\n", kPatience)) << lines.Result().err;
     x_.SendDeleteWindow(*lines_window);
     EXPECT_EQ(lines.Wait(kPatience), 0);
-    EXPECT_TRUE(lines.Result().err.starts_with("curve-lines: done drawing, after ") &&
-                std::count(lines.Result().err.begin(), lines.Result().err.end(), '\n') == 1)
+    EXPECT_TRUE(SaysInOrder(lines.Result().err,
+                            {
+                                {"curve-lines: still drawing after ", ", at full speed", true},
+                                {"curve-lines: done drawing, after ", " at full speed"},
+                            }))
         << lines.Result().err;
 }
 
