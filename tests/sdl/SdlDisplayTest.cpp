@@ -782,7 +782,12 @@ TEST_F(SdlDisplayOnXvfb, MakeRunSaysTheWindowIsOpenOnceItIsAndWhatTheProgramSays
     ASSERT_TRUE(process.WaitForError("curve-dots: done drawing, after ", kPatience)) << process.Result().err;
     x_.SendDeleteWindow(*window);
     EXPECT_EQ(process.Wait(kPatience), 0);
-    EXPECT_EQ(std::count(process.Result().err.begin(), process.Result().err.end(), '\n'), 1) << process.Result().err;
+    EXPECT_TRUE(SaysInOrder(process.Result().err,
+                            {
+                                {"curve-dots: still drawing after ", ", at full speed", true},
+                                {"curve-dots: done drawing, after ", " at full speed"},
+                            }))
+        << process.Result().err;
 }
 
 // A window stretched far past the largest canvas (16384 pixels a side) by
