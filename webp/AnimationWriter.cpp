@@ -3,6 +3,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -40,6 +42,14 @@ void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int n = 0; n < 4; ++n)
         p[n] = std::uint8_t(v >> (8 * n));
+}
+
+// Whether every write to `stream` goes to the end of its file (O_APPEND).
+bool Appends(FILE* stream)
+{
+    const int fd = fileno(stream);
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    return flags >= 0 && (flags & O_APPEND) != 0;
 }
 
 // What libwebp says when an encoder fails, or a plain reason when it says
@@ -123,9 +133,11 @@ bool AnimationWriter::Add(const std::uint32_t* argb, int width, int height, std:
                                    std::to_string(height));
         width_ = width;
         height_ = height;
-        // A stream that can say where it is can go back to the start.
+        // A stream that can say where it is can go back to the start,
+        // unless it appends (a file opened with `>>`), where every write
+        // lands at the end wherever the stream was put.
         const long start = std::ftell(out_);
-        if (start >= 0 && std::fseek(out_, start, SEEK_SET) == 0) {
+        if (start >= 0 && !Appends(out_) && std::fseek(out_, start, SEEK_SET) == 0) {
             body_ = out_;
             const std::uint8_t blank[kHeadSize] = {};
             if (std::fwrite(blank, 1, kHeadSize, out_) != kHeadSize)

@@ -36,9 +36,10 @@ inline constexpr std::uint64_t kLongestFrame = (1u << 24) - 1;
 class AnimationWriter {
 public:
     // The file goes to `out`, which stays the caller's.  A stream that
-    // cannot seek back (a pipe) gets the whole file at Finish(); until then
-    // it waits in an unnamed temporary file.  `run_bytes` is how much
-    // memory the frames of one run may take as pixels.
+    // cannot seek back (a pipe), or that appends, gets the whole file at
+    // Finish(); until then it waits in an unnamed temporary file.
+    // `run_bytes` is how much memory the frames of one run may take as
+    // pixels.
     explicit AnimationWriter(FILE* out, std::size_t run_bytes = std::size_t(32) << 20);
     ~AnimationWriter();
     AnimationWriter(const AnimationWriter&) = delete;

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -144,16 +149,44 @@ TEST(Animate, EachFrameLastsTheGivenMilliseconds)
     EXPECT_EQ(animation->loops, 0) << "it plays for ever";
 }
 
-// An animation into standard output, a pipe here, which cannot seek back:
-// the same file, whole, once the animation has ended.
-TEST(Animate, IntoAPipe)
+// An animation into standard output, after what the run wrote there
+// before: into a pipe, which cannot seek back, the same file, whole, once
+// the animation has ended; into a regular file, from where that file had
+// got to, also one opened for appending (`>>`), where every write lands at
+// the end, wherever the stream was put.
+TEST(Animate, IntoStandardOutput)
 {
-    const Exit run = RunProgram("curve-dots",
-                                "step 0\nanimate /dev/stdout 1000\npress 30 40\nstep 2000\nanimate end\n");
-    ASSERT_TRUE(ExitedCleanly(run));
-    const std::vector<Image> frames = AnimationFrames(run.out);
-    ASSERT_EQ(frames.size(), 4u);
-    EXPECT_TRUE(SameImage(frames[3], Stepped("curve-dots", "press 30 40\n", 2000)));
+    const std::string info = RunProgram("curve-dots", "info\n").out;
+    ASSERT_NE(info, "");
+    const std::string before = "an earlier line\n";
+    for (const int flags : {0, O_TRUNC, O_APPEND}) {
+        SCOPED_TRACE(flags == 0 ? "a pipe" : flags == O_TRUNC ? "a file" : "a file opened for appending");
+        ScratchDir dir;
+        const fs::path file = dir / "out";
+        Launch launch;
+        launch.limit = kWatchdog * TimeScale();
+        int fd = -1;
+        if (flags != 0) {
+            std::ofstream(file) << before;
+            fd = open(file.c_str(), O_WRONLY | O_CLOEXEC | flags);
+            ASSERT_GE(fd, 0) << strerror(errno);
+            launch.out_fd = fd;
+        }
+        Exit run = RunScript("curve-dots",
+                             "info\nstep 0\nanimate /dev/stdout 1000\npress 30 40\nstep 2000\nanimate end\n", launch);
+        if (fd >= 0)
+            close(fd);
+        ASSERT_TRUE(ExitedCleanly(run));
+        std::string out = flags == 0 ? run.out : Contents(file);
+        if (flags == O_APPEND) {
+            ASSERT_EQ(out.substr(0, before.size()), before);
+            out.erase(0, before.size());
+        }
+        ASSERT_EQ(out.substr(0, info.size()), info) << "info came first";
+        const std::vector<Image> frames = AnimationFrames(out.substr(info.size()));
+        ASSERT_EQ(frames.size(), 4u);
+        EXPECT_TRUE(SameImage(frames[3], Stepped("curve-dots", "press 30 40\n", 2000)));
+    }
 }
 
 // Bad values, and commands that cannot be carried out while an animation
