@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -944,6 +945,31 @@ protected:
             Xdotool({"windowfocus", "--sync", std::to_string(*window)});
         return window;
     }
+
+    // The shown window of the process `pid`, once it is there.
+    static std::optional<unsigned long> WindowOf(pid_t pid)
+    {
+        const Exit found = RunXdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+        if (found.status != 0 || found.out.empty())
+            return std::nullopt;
+        return std::stoul(found.out);
+    }
+
+    // Until `text` is `count` times in what `process` has said on standard
+    // error; false when it is not within the patience.
+    static bool WaitForSaid(Process& process, const std::string& text, size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto said = [&] {
+            size_t n = 0;
+            for (size_t at = 0; (at = process.Result().err.find(text, at)) != std::string::npos; at += text.size())
+                ++n;
+            return n;
+        };
+        while (said() < count && std::chrono::steady_clock::now() < deadline && !process.Wait(20ms))
+            ;
+        return said() >= count;
+    }
 };
 
 // The folder the pictures go to, as the user-dirs spec reads the user's
@@ -1104,6 +1130,66 @@ TEST_F(SdlSavesOnXvfb, CtrlShiftSRecordsTheFigureUntilItEnds)
                                                              "sooner)\ncurve-dots: saved " +
                                                                  saved[0].string() + "\n");
     }
+}
+
+// No save replaces another, even one of the same name that is not yet in
+// place when the name is chosen: here two programs of one user each begin
+// a recording in the same second, which are named alike, and end them in
+// turn.  Each recording is a file of its own, and the lines say which.
+TEST_F(SdlSavesOnXvfb, TwoRecordingsOfOneNameAreTwoFiles)
+{
+    namespace fs = std::filesystem;
+    const ScratchDir scratch;
+    const fs::path home = scratch / "home";
+    fs::create_directories(home / "Pictures");
+    Process programs[2];
+    ASSERT_TRUE(LaunchAt(programs[0], home, home));
+    ASSERT_TRUE(LaunchAt(programs[1], home, home));
+    unsigned long windows[2];
+    for (int n = 0; n < 2; ++n) {
+        const auto window = WindowOf(programs[n].Pid());
+        ASSERT_TRUE(window) << "program " << n << " shows no window";
+        windows[n] = *window;
+    }
+    ASSERT_NE(windows[0], windows[1]);
+    const auto key = [&](int n) {
+        Xdotool({"windowfocus", "--sync", std::to_string(windows[n])});
+        Xdotool({"key", "ctrl+shift+s"});
+    };
+    // Until a pair of recordings began within one second, as their names
+    // say: three pairs at most.
+    size_t pairs = 0;
+    for (bool alike = false; !alike && pairs < 3;) {
+        ++pairs;
+        const std::time_t before = std::time(nullptr);
+        for (int n = 0; n < 2; ++n) {
+            key(n);
+            ASSERT_TRUE(WaitForSaid(programs[n], "recording the figure", pairs)) << programs[n].Result().err;
+        }
+        alike = std::time(nullptr) == before;
+        for (int n = 0; n < 2; ++n) {
+            key(n);
+            ASSERT_TRUE(WaitForSaid(programs[n], ": saved ", pairs)) << programs[n].Result().err;
+        }
+    }
+    std::set<std::string> said;
+    for (Process& program : programs) {
+        Xdotool({"windowfocus", "--sync", std::to_string(windows[&program - programs])});
+        Xdotool({"key", "ctrl+w"});
+        EXPECT_EQ(program.Wait(kPatience), 0);
+        std::istringstream lines(WithoutDrawingLines(program.Result().err));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find(": saved "); at != std::string::npos)
+                said.insert(line.substr(at + 8));
+    }
+    std::set<std::string> files;
+    for (const fs::path& path : WaitForFiles(home / "Pictures", ".webp", 2 * pairs)) {
+        files.insert(path.string());
+        std::string error;
+        EXPECT_TRUE(ReadWebpAnimation(path, &error)) << path << ": " << error;
+    }
+    EXPECT_EQ(files.size(), 2 * pairs);
+    EXPECT_EQ(said, files);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -226,7 +227,13 @@ bool OutputFile::Commit(std::string* error)
     }
     if (into_special_)
         return true;
-    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+    bool placed = another_ ? RenameIfFree(temporary_, path_) : rename(temporary_.c_str(), path_.c_str()) == 0;
+    // A name taken meanwhile: the next one, a thousand at most.
+    for (int tries = 1; !placed && another_ && errno == EEXIST && tries < 1000; ++tries) {
+        path_ = another_();
+        placed = RenameIfFree(temporary_, path_);
+    }
+    if (!placed) {
         *error = Failure(nullptr, errno);
         Discard();
         return false;
@@ -234,6 +241,24 @@ bool OutputFile::Commit(std::string* error)
     temporary_.clear();
     guard_.Disarm();
     return true;
+}
+
+bool RenameIfFree(const std::string& from, const std::string& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system that cannot be asked (some FUSE and network ones): a
+    // look first, which another program could still race.
+    struct stat there;
+    if (lstat(to.c_str(), &there) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error)

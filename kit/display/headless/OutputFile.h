@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace kit {
@@ -40,6 +41,14 @@ public:
     // Flushes everything and puts it in place.  False with the reason in
     // `error`, and then the target is as it was.
     bool Commit(std::string* error);
+    // Makes Commit() put the file of a regular target where no file is:
+    // where another has taken the target's name meanwhile (another
+    // program's, or a save of the same name still being written when the
+    // name was chosen), `another` names the next one to try, in the same
+    // folder, and Path() says where it went.
+    void NeverReplace(std::function<std::string()> another) { another_ = std::move(another); }
+    // The target, where Commit() put it.
+    const std::string& Path() const { return path_; }
 
 private:
     // Creates the new file `prefix` + six random characters with `mode`,
@@ -54,7 +63,12 @@ private:
     RemoveOnSignal guard_;       // armed while temporary_ may exist
     bool into_special_ = false;  // the target is a device, a pipe or a standard stream, written into
     FILE* stream_ = nullptr;
+    std::function<std::string()> another_;  // NeverReplace()'s
 };
+
+// Renames `from` to `to` unless something is at `to` already: false with
+// errno EEXIST then, as with any other failure's errno.
+bool RenameIfFree(const std::string& from, const std::string& to);
 
 // Writes `text` to `path` (empty: standard output) as an OutputFile.
 bool WriteText(const std::string& path, const std::string& text, std::string* error);

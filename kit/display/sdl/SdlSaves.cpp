@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,14 +127,24 @@ struct RecordingName {
     std::mutex mutex;
     const std::string folder;
     const std::string when;
-    std::string path;     // as opened
-    std::string pressed;  // as it will be named
+    const std::string opened;  // the stem it was opened under
+    std::string path;          // where it is, or will be once written
+    std::string pressed;       // as it will be named
     bool pressed_at_start = false;
 
     RecordingName(std::string in, std::string at, const std::string& press)
-        : folder(std::move(in)), when(std::move(at)), pressed(press), pressed_at_start(!press.empty())
+        : folder(std::move(in)), when(std::move(at)), opened(Stem(press, when)), pressed(press),
+          pressed_at_start(!press.empty())
     {
-        path = FreeName(folder, Stem(pressed, when), "webp");
+        path = FreeName(folder, opened, "webp");
+    }
+
+    // The encoder's thread, when another file has taken `path` meanwhile.
+    std::string Another()
+    {
+        std::lock_guard lock(mutex);
+        path = FreeName(folder, opened, "webp");
+        return path;
     }
 
     // The press and release the display sent since the recording began.
@@ -150,8 +161,15 @@ struct RecordingName {
         std::lock_guard lock(mutex);
         if (pressed.empty() || pressed_at_start)
             return path;
-        const std::string named = FreeName(folder, Stem(pressed, when), "webp");
-        return rename(path.c_str(), named.c_str()) == 0 ? named : path;
+        // A name another save takes meanwhile is left to it.
+        for (int tries = 0; tries < 1000; ++tries) {
+            const std::string named = FreeName(folder, Stem(pressed, when), "webp");
+            if (RenameIfFree(path, named))
+                return named;
+            if (errno != EEXIST)
+                break;
+        }
+        return path;
     }
 };
 
@@ -207,7 +225,9 @@ void SdlSaves::Sent(const DisplayedWindow& window, const Input& input)
 
 void SdlSaves::SavePicture(const DisplayedWindow& window)
 {
-    const std::string path = FreeName(PicturesFolder(), Stem(Of(window).pressed, Now()), "png");
+    const std::string folder = PicturesFolder();
+    const std::string when = Now();
+    const std::string path = FreeName(folder, Stem(Of(window).pressed, when), "png");
     // The window's thread pays a copy of its canvas; the encoding is done
     // without its lock.
     std::vector<uint32_t> pixels;
@@ -223,6 +243,7 @@ void SdlSaves::SavePicture(const DisplayedWindow& window)
         return;
     InstallRemoveOnSignal();
     OutputFile file;
+    file.NeverReplace([&] { return FreeName(folder, Stem(Of(window).pressed, when), "png"); });
     std::string error;
     if (file.Open(path, &error)) {
         // As `snapshot` writes it: 8-bit RGB, the sRGB chunk saying what
@@ -235,7 +256,7 @@ void SdlSaves::SavePicture(const DisplayedWindow& window)
         if (!curves::png::WritePng(format, rows, output, &why))
             error = "cannot write " + path + ": " + why;
         else if (file.Commit(&error))
-            return Say("saved " + path);
+            return Say("saved " + file.Path());
     }
     Say("cannot save the view: " + error);
 }
@@ -250,6 +271,7 @@ void SdlSaves::ToggleRecording(const DisplayedWindow& window)
     const std::string path = name->path;
     InstallRemoveOnSignal();
     auto file = std::make_unique<OutputFileTarget>();
+    file->NeverReplace([name] { return name->Another(); });
     std::string error;
     if (!file->Open(path, &error))
         return Say("cannot record the figure: " + error);

@@ -15,7 +15,9 @@
 // its release, where that was elsewhere) and the local time, with -2, -3,
 // ... where a file of that name is there already, so that no save replaces
 // another; each is written beside its place and renamed there once whole
-// (OutputFile).  Each save says one line on standard error: where it went,
+// (OutputFile), never over a file that took its name meanwhile (another
+// program's save, or a recording of the same second still being written),
+// which moves it on to the next free name.  Each save says one line on standard error: where it went,
 // or why it failed, and the window goes on either way.
 //
 // The display thread calls every member.
