@@ -163,7 +163,7 @@ struct RecordingName {
             return path;
         // A name another save takes meanwhile is left to it.
         for (int tries = 0; tries < 1000; ++tries) {
-            const std::string named = FreeName(folder, Stem(pressed, when), "webp");
+            std::string named = FreeName(folder, Stem(pressed, when), "webp");
             if (RenameIfFree(path, named))
                 return named;
             if (errno != EEXIST)
