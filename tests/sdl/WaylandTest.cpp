@@ -327,15 +327,17 @@ TEST_F(SdlDisplayOnWeston, ACompositorWithoutASeatEndsTheProgramInOneLine)
 // weston draws no decorations for its clients: libdecor's plugin draws
 // the window's title bar and its buttons above the view, as a band of one
 // colour at its left end (the title, in the middle, is the fonts' to
-// draw).  weston runs in a window of an X server here, which gives it a
-// seat.
+// draw), and its close box, the last of the buttons at the bar's right
+// end, ends the program with status 0.  weston runs in a window of an X
+// server here, which gives it a seat and takes its pointer (xdotool).
 class SdlDisplayOnWestonInX : public WaylandTest {
 protected:
     void SetUp() override
     {
         if (const auto why = Unable())
             GTEST_SKIP() << *why;
-        ASSERT_TRUE(InPath("Xvfb")) << "Xvfb is missing; `make test` installs it";
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_TRUE(InPath(tool)) << tool << " is missing; `make test` installs it";
         const std::string missing = Compositor::Missing(Compositor::Kind::kWestonOnX);
         ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
         std::string error;
@@ -344,10 +346,25 @@ protected:
         ASSERT_TRUE(compositor_->Start(Compositor::Kind::kWestonOnX, &error, x_.Name())) << error;
     }
 
+    // A click at (x, y) of weston's window, the pointer coming in from
+    // outside it, so that weston sees it enter.
+    void Click(unsigned long output, int x, int y)
+    {
+        curves::test::Launch launch;
+        const std::string window = std::to_string(output), at_x = std::to_string(x), at_y = std::to_string(y);
+        // Outside weston's window of 640 x 480 first, then into it.
+        launch.argv = {"xdotool", "mousemove", "1000", "700"};
+        launch.argv.insert(launch.argv.end(), {"mousemove", "--window", window, at_x, at_y, "click", "1"});
+        launch.env["DISPLAY"] = x_.Name();
+        launch.limit = std::chrono::duration<double>(kPatience).count();
+        const Exit exit = RunChild(launch);
+        ASSERT_EQ(exit.status, 0) << "xdotool: " << Describe(exit);
+    }
+
     XServer x_;
 };
 
-TEST_F(SdlDisplayOnWestonInX, WithoutTheCompositorsDecorationsTheWindowHasATitleBar)
+TEST_F(SdlDisplayOnWestonInX, WithoutTheCompositorsDecorationsTheWindowHasATitleBarAndACloseBox)
 {
     const auto output = x_.WaitForWindow("Weston Compositor - screen0", kPatience);
     ASSERT_TRUE(output) << "weston shows no window on the X server";
@@ -378,7 +395,10 @@ TEST_F(SdlDisplayOnWestonInX, WithoutTheCompositorsDecorationsTheWindowHasATitle
     for (int y = view->y - kBar; y < view->y; ++y)
         for (int x = view->x; x < view->x + 4; ++x)
             EXPECT_EQ(screen.At(x, y), bar) << "no title bar over the view at (" << x << ", " << y << ")";
-    process.Kill();
+    // The close box, at the bar's right end and at least as wide as the bar
+    // is high, pressed in the middle of that square.
+    Click(*output, view->x + view->width - kBar / 2, view->y - kBar / 2);
+    EXPECT_EQ(process.Wait(kPatience), 0) << "the close box did not end the program";
     EXPECT_EQ(process.Result().err.find("No plugins found"), std::string::npos) << process.Result().err;
 }
 
