@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace curves::test {
 
@@ -39,6 +41,16 @@ long StatusField(pid_t pid, const std::string& field)
         if (line.rfind(field, 0) == 0)
             return std::strtol(line.c_str() + field.size(), nullptr, 10);
     return -1;
+}
+
+std::string WithoutLines(const std::string& err, std::initializer_list<const char*> texts)
+{
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (std::none_of(texts.begin(), texts.end(), [&](const char* text) { return line.find(text) != line.npos; }))
+            kept += line + "\n";
+    return kept;
 }
 
 }  // namespace curves::test

@@ -132,16 +132,7 @@ const char* const kPrograms[] = {"curve-sweep", "curve-dots", "curve-lines"};
 
 // A program's standard error without the display's lines of what a window
 // is drawing (how long a figure has drawn, and that it is done).
-std::string WithoutDrawingLines(const std::string& err)
-{
-    std::istringstream lines(err);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(": still drawing after ") == std::string::npos &&
-            line.find(": done drawing, after ") == std::string::npos)
-            kept += line + "\n";
-    return kept;
-}
+std::string WithoutDrawingLines(const std::string& err) { return WithoutLines(err, {kStillDrawing, kDoneDrawing}); }
 
 bool Drawn(const Image& image)
 {

@@ -283,7 +283,10 @@ TEST_F(SdlDisplayOnSway, AProgramEndsWhenItsCompositorGoesAway)
         }
         compositor_->Kill();
         EXPECT_EQ(process.Wait(kPatience), 1);
-        EXPECT_EQ(process.Result().err, "curves: lost the connection to the Wayland compositor\n");
+        // (A figure that has drawn for seconds before the compositor goes,
+        // on a slow machine, has said so.)
+        EXPECT_EQ(WithoutLines(process.Result().err, {kStillDrawing}),
+                  "curves: lost the connection to the Wayland compositor\n");
     }
 }
 
