@@ -401,7 +401,7 @@ TEST_F(SdlDisplayOnWestonInX, WithoutTheCompositorsDecorationsTheWindowHasATitle
     // The close box, at the bar's right end and at least as wide as the bar
     // is high, pressed in the middle of that square.
     Click(*output, view->x + view->width - kBar / 2, view->y - kBar / 2);
-    EXPECT_EQ(process.Wait(kPatience), 0) << "the close box did not end the program";
+    EXPECT_EQ(process.Wait(kPatience), 0) << "the close box did not end the program: " << process.Result().err;
     EXPECT_EQ(process.Result().err.find("No plugins found"), std::string::npos) << process.Result().err;
 }
 
