@@ -599,7 +599,8 @@ TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
 
 // The keys stop at the ends of a rate's range: doubling ends at the most a
 // rate may be, halving at one message in 64 s, and a press past an end
-// changes nothing and says nothing.
+// changes nothing and says nothing; from a rate slower than the keys go
+// (CURVES_RATE may be any), Ctrl+Minus is past the end.
 TEST_F(SdlDisplayOnXvfb, ThePaceKeysStopAtTheEndsOfTheRange)
 {
     struct Case {
@@ -609,8 +610,9 @@ TEST_F(SdlDisplayOnXvfb, ThePaceKeysStopAtTheEndsOfTheRange)
     };
     for (const Case& c :
          {Case{"536870912", "ctrl+plus", "curve-dots: 1,073,741,824 messages a second (Ctrl+0: full speed)\n"},
-          Case{"0.03125", "ctrl+minus", "curve-dots: 0.015625 messages a second (Ctrl+0: full speed)\n"}}) {
-        SCOPED_TRACE(c.key);
+          Case{"0.03125", "ctrl+minus", "curve-dots: 0.015625 messages a second (Ctrl+0: full speed)\n"},
+          Case{"0.001", "ctrl+minus", ""}}) {
+        SCOPED_TRACE(std::string(c.key) + " from " + c.rate);
         Running run;
         ASSERT_TRUE(OpenWith(run, "curve-dots", Command("curve-dots", {{"CURVES_RATE", c.rate}}, true)));
         Focus(run);

@@ -635,6 +635,13 @@ const cases = {
             `at ?rate=${value.slice(0, 20)} the page says "${said}"`);
       await page.close();
     }
+    // From a rate slower than the keys go, - is past the end of their range.
+    const slow = await open(browser, origin, 'curve-dots', {query: '?rate=1e-46'});
+    await slow.focus('#view');
+    await slow.keyboard.press('-');
+    const slowSaid = await text(slow, '#status');
+    check(slowSaid.includes('at 1e-46 messages a second'), `at ?rate=1e-46, after - the page says "${slowSaid}"`);
+    await slow.close();
     const page = await open(browser, origin, 'curve-sweep');
     await page.focus('#view');
     await page.keyboard.press('-');

@@ -53,9 +53,10 @@ export function stepBy(count) {
 }
 
 // Halving, doubling and lifting the limit, as the window's keys do, which
-// stop at the ends of the range; each ends a pause.
+// stop at the ends of the range (halving leaves a rate below the least as
+// it is); each ends a pause.
 export const slower = () =>
-  setPace(pace.rate > 0 ? Math.max(pace.rate / 2, kLeastRate) : kFirstSlowRate, false, true);
+  setPace(pace.rate > 0 ? Math.max(pace.rate / 2, Math.min(pace.rate, kLeastRate)) : kFirstSlowRate, false, true);
 export const faster = () => setPace(pace.rate > 0 ? Math.min(pace.rate * 2, kMostRate) : 0, false, true);
 export const unlimited = () => setPace(0, false, true);
 

@@ -65,7 +65,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // From no limit, Ctrl+Minus slows a window to kFirstSlowRate messages a
-// second; each press after that halves it, down to the least, and each
+// second; each press after that halves it, down to the least (a rate
+// below the least, which CURVES_RATE may set, it leaves as it is), and each
 // Ctrl+Plus doubles it, up to the most a rate may be (cmake/Facts.cmake).
 using curves::facts::kFirstSlowRate;
 using curves::facts::kLeastRate;
@@ -676,7 +677,8 @@ private:
         case SDLK_MINUS:
         case SDLK_KP_MINUS: {
             const double rate = shown.Rate();
-            ChangeRate(shown, rate > 0 ? std::max(rate / 2, kLeastRate) : kFirstSlowRate);
+            // Never below the least, nor faster from a rate below it.
+            ChangeRate(shown, rate > 0 ? std::max(rate / 2, std::min(rate, kLeastRate)) : kFirstSlowRate);
             break;
         }
         case SDLK_PLUS:
