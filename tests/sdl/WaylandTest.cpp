@@ -33,7 +33,8 @@ constexpr uint32_t kLetterW = 0x0077;
 // The environment of a program on the compositor: Wayland, and nothing of
 // the test's own that would choose X11.  Under AddressSanitizer, what SDL
 // keeps on Wayland is left out of the leak check
-// (tests/sdl/lsan-wayland.supp).
+// (tests/sdl/lsan-wayland.supp); under ThreadSanitizer, the threads of
+// libdecor's fonts (tests/sdl/tsan-wayland.supp).
 Launch OnCompositor(const Compositor& compositor, const std::string& program, const Env& extra = {})
 {
     Launch launch;
@@ -41,6 +42,9 @@ Launch OnCompositor(const Compositor& compositor, const std::string& program, co
     launch.env = compositor.ClientEnv();
     launch.env["LSAN_OPTIONS"] = std::string("fast_unwind_on_malloc=0:print_suppressions=0:suppressions=") +
                                  CURVES_SOURCE_DIR + "/tests/sdl/lsan-wayland.supp";
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    launch.env["TSAN_OPTIONS"] = std::string(tsan ? tsan : "") + (tsan && *tsan ? ":" : "") +
+                                 "suppressions=" + CURVES_SOURCE_DIR + "/tests/sdl/tsan-wayland.supp";
     for (auto& [name, value] : extra)
         launch.env[name] = value;
     launch.out = Stream::kInherit;
