@@ -6,7 +6,10 @@
 #                                 VALUE is: NUMBER a decimal (0.015625,
 #                                 1048576), a C++ double; WHOLE a whole
 #                                 number that JavaScript holds exactly, a
-#                                 C++ std::int64_t; TEXT a string without
+#                                 C++ std::int64_t; WHOLES such numbers
+#                                 separated by commas (1000,10), a C++
+#                                 std::array of std::int64_t and a
+#                                 JavaScript array; TEXT a string without
 #                                 quotes, backslashes or line breaks, a C++
 #                                 std::string_view.  The LINEs say what it is,
 #                                 and become the comment above it in both.
@@ -17,6 +20,9 @@
 #                                 PROJECT_BINARY_DIR/facts; the web build
 #                                 copies facts.js beside the pages.
 #                                 CURVES_FACTS_SCRIPT names it.
+#
+# Each fact is also the CMake variable CURVES_FACT_<NAME> (a WHOLES one a
+# list), for what the build writes from it.
 
 set(CURVES_FACTS_CXX "")
 set(CURVES_FACTS_JS "")
@@ -44,6 +50,21 @@ function(curves_fact name type value)
     endif()
     set(cxx "inline constexpr std::int64_t ${name} = ${value};")
     set(js "export const ${name} = ${value};")
+  elseif("${type}" STREQUAL "WHOLES")
+    if(NOT "${value}" MATCHES "^[0-9]+(,[0-9]+)*$")
+      message(FATAL_ERROR "${where}: WHOLES are whole numbers separated by commas, not ${value}")
+    endif()
+    string(REPLACE "," ";" list "${value}")
+    foreach(number IN LISTS list)
+      if("${number}" MATCHES "^0[0-9]" OR "${number}" GREATER 9007199254740991)
+        message(FATAL_ERROR "${where}: each of WHOLES is a whole number of at most 2^53 - 1, not ${number}")
+      endif()
+    endforeach()
+    list(LENGTH list count)
+    string(REPLACE "," ", " items "${value}")
+    set(cxx "inline constexpr std::array<std::int64_t, ${count}> ${name} = {${items}};")
+    set(js "export const ${name} = Object.freeze([${items}]);")
+    set(value "${list}")
   elseif("${type}" STREQUAL "TEXT")
     if("${value}" MATCHES "[\"'\\\\\n\r`]")
       message(FATAL_ERROR "${where}: a TEXT holds no quote, backslash or line break: ${value}")
@@ -64,6 +85,7 @@ function(curves_fact name type value)
   set(CURVES_FACTS_CXX "${CURVES_FACTS_CXX}\n${comment}${cxx}\n" PARENT_SCOPE)
   set(CURVES_FACTS_JS "${CURVES_FACTS_JS}\n${comment}${js}\n" PARENT_SCOPE)
   set(CURVES_FACT_NAMES ${CURVES_FACT_NAMES} ${name} PARENT_SCOPE)
+  set(CURVES_FACT_${name} "${value}" PARENT_SCOPE)
 endfunction()
 
 function(curves_write_facts)

@@ -19,6 +19,15 @@ curves_fact(kMostRate NUMBER 1073741824
   "that double the rate from kFirstSlowRate stop exactly there.  Every"
   "rate lies between 0 (no limit) and this.")
 
+# The speeds to choose, fastest first: the page's speed menu (after full
+# speed), keys 1 to 5 on the page and Ctrl+1 to Ctrl+5 in the window.
+curves_fact(kSpeeds WHOLES 1000000,100000,10000,3000,1000
+  "Messages a second a person picks to watch a figure, fastest first.  A"
+  "figure of ten million messages has most of its pixels after its first"
+  "few ten thousand: at the first two speeds its shape is there at once"
+  "and it ends in 11 s or 1 min 46 s; at the last three its shape grows in"
+  "view for seconds to a minute.")
+
 # The largest view a page takes: what dragging a window's corner makes at
 # most (kit/display/web/WebDisplay.js) and what a page's address and stored
 # size may ask for (web/pages).

@@ -582,18 +582,26 @@ TEST_F(SdlDisplayOnXvfb, CtrlWAndCtrlQEndTheProgram)
 }
 
 // The pace keys say what they did, one line each on stderr; a key that
-// changes nothing says nothing.
+// changes nothing says nothing.  Ctrl+1 to Ctrl+5 choose the pages' speeds,
+// on the keypad too; Ctrl+6 is none of them.
 TEST_F(SdlDisplayOnXvfb, ThePaceKeysSayTheRate)
 {
     Running run;
     ASSERT_TRUE(OpenWith(run, "curve-dots", Command("curve-dots", {}, true)));
     Focus(run);
-    for (const char* key : {"ctrl+minus", "ctrl+minus", "ctrl+plus", "ctrl+0", "ctrl+plus", "ctrl+w"})
+    for (const char* key : {"ctrl+minus", "ctrl+minus", "ctrl+plus", "ctrl+0", "ctrl+plus", "ctrl+3", "ctrl+3",
+                            "ctrl+KP_5", "ctrl+6", "ctrl+1", "ctrl+4", "ctrl+2", "ctrl+0", "ctrl+w"})
         RunXdotool({"key", key});
     EXPECT_EQ(run.process.Wait(kPatience), 0);
     EXPECT_EQ(run.process.Result().err, "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
                                         "curve-dots: 524,288 messages a second (Ctrl+0: full speed)\n"
                                         "curve-dots: 1,048,576 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n"
+                                        "curve-dots: 10,000 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 1,000 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 1,000,000 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 3,000 messages a second (Ctrl+0: full speed)\n"
+                                        "curve-dots: 100,000 messages a second (Ctrl+0: full speed)\n"
                                         "curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)\n");
 }
 

@@ -507,7 +507,8 @@ const cases = {
 
   // The keys of the desktop's window on the focused view: - + 0 pace the
   // program as its status says, from no limit to 1,048,576 and by halves
-  // down to 1/64 a second; Escape is the close box.
+  // down to 1/64 a second; 1 to 5 choose the speed menu's speeds (and the
+  // menu shows them), 6 none; Escape is the close box.
   'keys': async (browser, origin) => {
     const page = await open(browser, origin, 'curve-dots');
     const paceIs = async (words, what) => {
@@ -518,10 +519,16 @@ const cases = {
     await page.focus('#view');
     const steps = [['-', '1,048,576 messages a second'], ['-', '524,288 messages a second'],
                    ['+', '1,048,576 messages a second'], ['=', '2,097,152 messages a second'],
-                   ['0', 'full speed'], ['+', 'full speed']];
-    for (const [key, words] of steps) {
+                   ['0', 'full speed'], ['+', 'full speed'], ['3', '10,000 messages a second', '10000'],
+                   ['6', '10,000 messages a second', '10000'], ['5', '1,000 messages a second', '1000'],
+                   ['1', '1,000,000 messages a second', '1000000'], ['0', 'full speed', '0']];
+    for (const [key, words, menu] of steps) {
       await page.keyboard.press(key);
       await paceIs(words, `the key ${key}`);
+      if (menu !== undefined) {
+        const shown = await page.$eval('#speed', (e) => e.value);
+        check(shown === menu, `after the key ${key} the speed menu shows ${shown}`);
+      }
     }
     for (let n = 0; n < 28; ++n)
       await page.keyboard.press('-');

@@ -9,7 +9,7 @@
 //
 // The fields beside the window press (and release) at the numbers written
 // in them, whole or with up to three decimals, as an address does.
-import {faster, slower, unlimited} from './pace.js';
+import {chooseSpeed, faster, slower, unlimited} from './pace.js';
 import {takesRelease} from './program.js';
 import {session} from './session.js';
 import {unwarn, warn} from './status.js';
@@ -95,6 +95,9 @@ desktop.addEventListener('keydown', (event) => {
     faster();
   } else if (event.key === '0') {
     unlimited();
+  } else if (/^[1-9]$/.test(event.key)) {
+    if (!chooseSpeed(Number(event.key)))
+      return;
   } else if (event.key === 'Escape') {
     // In full screen the browser keeps Escape to leave it.
     if (document.fullscreenElement)

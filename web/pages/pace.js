@@ -4,7 +4,7 @@
 // has their range, from facts.js (cmake/Facts.cmake): what the page writes
 // (the share link, the stored speed, the program's CURVES_RATE), it and the
 // program read back as the same number.
-import {kFirstSlowRate, kLeastRate, kMostRate} from './facts.js';
+import {kFirstSlowRate, kLeastRate, kMostRate, kSpeeds} from './facts.js';
 import {session} from './session.js';
 import {store} from './store.js';
 
@@ -59,6 +59,16 @@ export const slower = () =>
   setPace(pace.rate > 0 ? Math.max(pace.rate / 2, Math.min(pace.rate, kLeastRate)) : kFirstSlowRate, false, true);
 export const faster = () => setPace(pace.rate > 0 ? Math.min(pace.rate * 2, kMostRate) : 0, false, true);
 export const unlimited = () => setPace(0, false, true);
+// The keys 1 to 5 choose the speed menu's speeds, fastest first, as Ctrl+1
+// to Ctrl+5 do in the window; `digit` is the key's.  False for a digit that
+// chooses none.
+export function chooseSpeed(digit) {
+  const rate = kSpeeds[digit - 1];
+  if (rate === undefined)
+    return false;
+  setPace(rate, false, true);
+  return true;
+}
 
 // The pace kept from the last visit ({rate, paused}), or null; a kept
 // value that is not a pace is dropped.

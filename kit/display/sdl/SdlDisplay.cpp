@@ -71,6 +71,20 @@ using Clock = std::chrono::steady_clock;
 using curves::facts::kFirstSlowRate;
 using curves::facts::kLeastRate;
 using curves::facts::kMostRate;
+// Ctrl+1 to Ctrl+5 choose the speeds of the pages' menu, fastest first.
+using curves::facts::kSpeeds;
+
+// Which of kSpeeds a digit key chooses (0 for the key 1, on the keypad
+// too); -1 for any other key.
+int SpeedOfKey(SDL_Keycode key)
+{
+    int digit = -1;
+    if (key >= SDLK_1 && key <= SDLK_9)
+        digit = int(key - SDLK_1);
+    else if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        digit = int(key - SDLK_KP_1);
+    return digit < int(kSpeeds.size()) ? digit : -1;
+}
 
 // The name that begins the display's lines on stderr.
 std::string LineName()
@@ -700,6 +714,8 @@ private:
                 saves_.SavePicture(shown);
             break;
         default:
+            if (const int speed = SpeedOfKey(key.keysym.sym); speed >= 0)
+                ChangeRate(shown, double(kSpeeds[speed]));
             break;
         }
     }
