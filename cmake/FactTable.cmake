@@ -72,7 +72,7 @@ function(curves_fact name type value)
     set(cxx "inline constexpr std::string_view ${name} = \"${value}\";")
     set(js "export const ${name} = '${value}';")
   else()
-    message(FATAL_ERROR "${where}: TYPE is NUMBER, WHOLE or TEXT, not ${type}")
+    message(FATAL_ERROR "${where}: TYPE is NUMBER, WHOLE, WHOLES or TEXT, not ${type}")
   endif()
   # Each line as it is, semicolons too, which a list would split.
   set(comment "")
