@@ -721,8 +721,10 @@ const cases = {
   // Figures that pile up: two presses of curve-sweep show both figures, and
   // so do the page's link, the address bar (a reload draws them again)
   // and the link's zoom; a figure of curve-dots held and stepped under a
-  // second press keeps its count of messages in the link.  A press while
-  // a figure runs at a rate, at a count the page cannot know, is said.
+  // second press keeps its count of messages in the link, and so does one
+  // of curve-lines, in the link and the address bar from the step on and
+  // while a drag over it is not yet let go.  A press while a figure runs
+  // at a rate, at a count the page cannot know, is said.
   'history': async (browser, origin) => {
     const page = await open(browser, origin, 'curve-sweep');
     await click(page, 5, 4);
@@ -747,6 +749,25 @@ const cases = {
     await expectView(dots, bin, 'curve-dots', stepped);
     await expectLinkDraws(browser, dots, '?input=press:30,45;messages:2000;press:120,30', stepped);
     check(!await visible(dots, '#inexact'), 'an exact history is said to be cut short');
+
+    const lines = await open(browser, origin, 'curve-lines');
+    await lines.select('#speed', 'paused');
+    await click(lines, 5, 4);
+    await lines.$eval('#steps', (e) => { e.value = '2000'; });
+    await lines.click('#step');
+    const counted = '?input=press:5,4;release:5,4;messages:2000';
+    const links = () => lines.evaluate(() => [document.querySelector('#share').href, location.href]);
+    for (const when of ['after the step', 'while the next drag is held']) {
+      if (when !== 'after the step')
+        await press(lines, 120, 33);
+      const [shared, address] = await links();
+      check(shared.endsWith(counted) && address === shared, `${when} the link is ${shared}, the address ${address}`);
+    }
+    await release(lines, 100, 60);
+    await lines.select('#speed', '0');
+    await expectLinkDraws(browser, lines, `${counted};press:120,33;messages:2000;release:100,60`,
+                          ['step 0', 'press 5 4', 'release 5 4', 'step 2000', 'press 120 33', 'release 100 60',
+                           'rate 0']);
 
     await dots.select('#speed', '1000');
     await click(dots, 75, 50);

@@ -15,7 +15,7 @@
 // follows (or, last, holds the figure there: the page starts paused);
 // without it, what follows comes once the figure before it has ended.
 import {drawing, exactCount, onFigure} from './progress.js';
-import {onPaceChange, pace, rateRule, readRate} from './pace.js';
+import {onPaceChange, onStep, pace, rateRule, readRate} from './pace.js';
 import {kMaxExtent, kMaxZoom, kProgramSize, program, takesRelease} from './program.js';
 import {session} from './session.js';
 import {unwarn, warn} from './status.js';
@@ -221,9 +221,13 @@ function linkQuery() {
     size = [done[0].w, done[0].h];
     done.shift();
   }
-  // A press of a drag not yet let go has started nothing.
-  if (takesRelease && done.length && done.at(-1).what === 'press')
+  // A press of a drag not yet let go has started nothing, and the count
+  // written before it is the one written after it below.
+  if (takesRelease && done.length && done.at(-1).what === 'press') {
     done.pop();
+    if (done.length && done.at(-1).what === 'messages')
+      done.pop();
+  }
   const count = exactCount();
   if (drawing() && count !== null && done.length)
     done.push({what: 'messages', count});
@@ -286,9 +290,10 @@ export function forgetAddress() {
 }
 
 // The zoom is part of the link, and so are the pace and a figure's count
-// of messages while it is held.
+// of messages while it is held, which each step adds to.
 document.getElementById('zoom').addEventListener('change', showLink);
 onPaceChange(showLink);
+onStep(showLink);
 onFigure(showLink);
 
 copy.addEventListener('click', () => {
