@@ -2,19 +2,25 @@
 // compositors: sway's headless backend, with wayvnc's virtual pointer and
 // keyboard and grim's captures, and weston's headless backend, which has no
 // seat.  The window as sway shows it, a real press, a figure shown while it
-// grows, Ctrl+W, an idle window's threads, the compositor going away, a
-// compositor without a seat, and X11 chosen where both are there.
+// grows, Ctrl+W, the keys that save, record and choose a speed, an idle
+// window's threads, the compositor going away, a compositor without a
+// seat, and X11 chosen where both are there.
 #include "Compositor.h"
 #include "Headless.h"
 #include "Pictures.h"
+#include "Png.h"
 #include "Process.h"
+#include "ScratchDir.h"
+#include "Webp.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace curves::test {
@@ -29,6 +35,10 @@ const std::chrono::seconds kPatience = 20s * TimeScale();
 // X keysyms, as RFB sends keys.
 constexpr uint32_t kControl = 0xffe3;
 constexpr uint32_t kLetterW = 0x0077;
+constexpr uint32_t kLetterS = 0x0073;
+constexpr uint32_t kShift = 0xffe1;
+constexpr uint32_t kDigit1 = 0x0031;
+constexpr uint32_t kDigit5 = 0x0035;
 
 // The environment of a program on the compositor: Wayland, and nothing of
 // the test's own that would choose X11.  Under AddressSanitizer, what SDL
@@ -309,6 +319,89 @@ TEST_F(SdlDisplayOnSway, WithBothDisplaysTheWindowGoesToTheXServer)
     EXPECT_FALSE(compositor_->WaitForView("curve-sweep", 0ms)) << "a window on the compositor too";
     x.SendDeleteWindow(*window);
     EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// The keys of a window on Wayland as on X11: Ctrl+S saves the view, the
+// headless display's snapshot of the same press; Ctrl+Shift+S records the
+// figure, whose last frame is the whole figure; Ctrl+1 to Ctrl+5 choose a
+// speed, which the lines on stderr say.  In a home of the test's own.
+TEST_F(SdlDisplayOnSway, TheWindowsKeysSaveTheViewRecordTheFigureAndChooseItsSpeed)
+{
+    namespace fs = std::filesystem;
+    const ScratchDir scratch;
+    const fs::path pictures = scratch / "Pictures";
+    fs::create_directories(pictures);
+    const auto files = [&](const std::string& extension) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(pictures))
+            if (entry.path().extension() == extension)
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto wait_for_file = [&](const std::string& extension) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (files(extension).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return files(extension);
+    };
+    const auto type = [&](const std::vector<uint32_t>& keys) {
+        std::string error;
+        EXPECT_TRUE(compositor_->TypeKeys(keys, &error)) << error;
+    };
+    Process process;
+    const auto view = Launch(process, "curve-dots",
+                             {{"HOME", scratch.path().string()}, {"XDG_CONFIG_HOME", std::nullopt}}, Stream::kCapture);
+    ASSERT_TRUE(view);
+    // Ctrl+Shift+S before the press records the figure it draws; Ctrl+5
+    // draws it at 1,000 messages a second, until Ctrl+1.
+    type({kControl, kShift, kLetterS});
+    type({kControl, kDigit5});
+    ASSERT_TRUE(process.WaitForError("curve-dots: 1,000 messages a second (Ctrl+0: full speed)\n", kPatience))
+        << process.Result().err;
+    Press(*view, 30, 45);
+    ASSERT_TRUE(process.WaitForError(", at 1,000 messages a second (Ctrl+0: full speed)\n", 5s + kPatience))
+        << process.Result().err;
+    type({kControl, kDigit1});
+    const Image whole = HeadlessPicture("curve-dots", "press 30 45\n");
+    const Image seen = WaitForImage(*view, whole);
+    EXPECT_TRUE(seen == whole) << Differences(seen, whole);
+    ASSERT_TRUE(process.WaitForError(" at 1,000,000 messages a second\n", kPatience)) << process.Result().err;
+    const std::vector<fs::path> recorded = wait_for_file(".webp");
+    ASSERT_EQ(recorded.size(), 1u);
+    std::string error;
+    const std::optional<WebpAnimation> animation = ReadWebpAnimation(recorded[0], &error);
+    ASSERT_TRUE(animation) << error;
+    ASSERT_GE(animation->frames.size(), 2u);
+    Image last = Image::Filled(animation->width, animation->height, 0);
+    for (int y = 0; y < last.height; ++y)
+        for (int x = 0; x < last.width; ++x)
+            last.At(x, y) = WebpAnimation::Rgb(animation->frames.back(), last.width, x, y);
+    EXPECT_TRUE(last == whole) << Differences(last, whole);
+    type({kControl, kLetterS});
+    const std::vector<fs::path> saved = wait_for_file(".png");
+    ASSERT_EQ(saved.size(), 1u);
+    const std::optional<PngImage> png = ReadPngFile(saved[0], &error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_TRUE(ImageOf(*png) == whole) << Differences(ImageOf(*png), whole);
+    CtrlW();
+    EXPECT_EQ(process.Wait(kPatience), 0);
+    // The lines, but for how long the figure drew (and the lines of a
+    // figure still drawing, as many as the machine's pace gives); the end
+    // of the recording and of the figure are said by two threads, in
+    // either order.
+    std::multiset<std::string> said;
+    std::istringstream lines(WithoutLines(process.Result().err, {kStillDrawing}));
+    for (std::string line; std::getline(lines, line);)
+        said.insert(line.starts_with("curve-dots: done drawing, after ") ? line.substr(line.find(" at ")) : line);
+    EXPECT_EQ(said, (std::multiset<std::string>{
+                        "curve-dots: recording the figure until it ends (Ctrl+Shift+S ends it sooner)",
+                        "curve-dots: 1,000 messages a second (Ctrl+0: full speed)",
+                        "curve-dots: 1,000,000 messages a second (Ctrl+0: full speed)",
+                        "curve-dots: saved " + recorded[0].string(),
+                        " at 1,000,000 messages a second",
+                        "curve-dots: saved " + saved[0].string(),
+                    }))
+        << process.Result().err;
 }
 
 class SdlDisplayOnWeston : public WaylandTest {
