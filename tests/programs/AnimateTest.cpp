@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, AnimateGrowth,
                              // Frames of one message each.
                              Grown("DotsEveryMessage", "curve-dots", true, "press 30 40\n", 1, {1, 2, 3, 4, 5, 6, 7, 7},
                                    "step 7\nanimate end\n"),
+                             // A figure that ends before EVERY messages: the view at the word
+                             // and the whole figure, at the window's idle after its last message.
+                             Grown("DotsEndsBeforeTheFirstEvery", "curve-dots", false, "press 30 40\n", 20000000,
+                                   {10552838}, "wait idle\n"),
                              Grown("Lines", "curve-lines", true, "press 5 4\nrelease 4 5\n", 700, {700, 1400, 2000},
                                    "step 2000\nanimate end\n"),
                              // A sweep draws at its press, with no message of its own; one posted
