@@ -722,9 +722,10 @@ const cases = {
   // so do the page's link, the address bar (a reload draws them again)
   // and the link's zoom; a figure of curve-dots held and stepped under a
   // second press keeps its count of messages in the link, and so does one
-  // of curve-lines, in the link and the address bar from the step on and
-  // while a drag over it is not yet let go.  A press while a figure runs
-  // at a rate, at a count the page cannot know, is said.
+  // of curve-lines, in the link and the address bar from the step on,
+  // while a drag over it is not yet let go, and with a step during that
+  // drag.  A press while a figure runs at a rate, at a count the page
+  // cannot know, is said.
   'history': async (browser, origin) => {
     const page = await open(browser, origin, 'curve-sweep');
     await click(page, 5, 4);
@@ -757,17 +758,26 @@ const cases = {
     await lines.click('#step');
     const counted = '?input=press:5,4;release:5,4;messages:2000';
     const links = () => lines.evaluate(() => [document.querySelector('#share').href, location.href]);
+    // The next drag by the keys (the crosshair starts at the view's
+    // middle), with a step while it is held.
     for (const when of ['after the step', 'while the next drag is held']) {
-      if (when !== 'after the step')
-        await press(lines, 120, 33);
+      if (when !== 'after the step') {
+        await lines.focus('#view');
+        await lines.keyboard.press('Enter');
+        await lines.keyboard.press('Enter');
+      }
       const [shared, address] = await links();
       check(shared.endsWith(counted) && address === shared, `${when} the link is ${shared}, the address ${address}`);
     }
-    await release(lines, 100, 60);
+    await lines.$eval('#steps', (e) => { e.value = '500'; });
+    await lines.click('#step');
+    await lines.focus('#view');
+    await lines.keyboard.press('ArrowDown');
+    await lines.keyboard.press('Enter');
     await lines.select('#speed', '0');
-    await expectLinkDraws(browser, lines, `${counted};press:120,33;messages:2000;release:100,60`,
-                          ['step 0', 'press 5 4', 'release 5 4', 'step 2000', 'press 120 33', 'release 100 60',
-                           'rate 0']);
+    await expectLinkDraws(browser, lines, '?input=press:5,4;release:5,4;messages:2500;press:75,75;release:75,76',
+                          ['step 0', 'press 5 4', 'release 5 4', 'step 2000', 'press 75 75', 'step 500',
+                           'release 75 76', 'rate 0']);
 
     await dots.select('#speed', '1000');
     await click(dots, 75, 50);

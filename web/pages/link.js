@@ -200,10 +200,17 @@ export function record(what, a, b) {
                                                                       : {what: 'size', w: a, h: b};
   if (drawing()) {
     const count = exactCount();
-    if (count === null)
+    const [before, press] = items.slice(-2);
+    if (count === null) {
       cuts.push(item);
-    else
+    } else if (what === 1 && press && press.what === 'press' && before.what === 'messages') {
+      // The release of a drag begun over a held figure: the figure's
+      // count is the one it has now (a step may have come between), and
+      // it goes before the press, where a replay reads it.
+      before.count = count;
+    } else {
       items.push({what: 'messages', count});
+    }
   }
   items.push(item);
   showLink();
