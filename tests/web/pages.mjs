@@ -724,8 +724,9 @@ const cases = {
   // second press keeps its count of messages in the link, and so does one
   // of curve-lines, in the link and the address bar from the step on,
   // while a drag over it is not yet let go, and with a step during that
-  // drag.  A press while a figure runs at a rate, at a count the page
-  // cannot know, is said.
+  // drag, and a link that holds its figure keeps its count in the address
+  // bar once replayed.  A press while a figure runs at a rate, at a count
+  // the page cannot know, is said.
   'history': async (browser, origin) => {
     const page = await open(browser, origin, 'curve-sweep');
     await click(page, 5, 4);
@@ -778,6 +779,21 @@ const cases = {
     await expectLinkDraws(browser, lines, '?input=press:5,4;release:5,4;messages:2500;press:75,75;release:75,76',
                           ['step 0', 'press 5 4', 'release 5 4', 'step 2000', 'press 75 75', 'step 500',
                            'release 75 76', 'rate 0']);
+
+    // A link that holds its last figure at a count keeps it in the address
+    // bar and the link once the page has replayed it, so a reload holds it
+    // there again.
+    for (const held of ['curve-dots.html?input=press:30,45;messages:2000',
+                        'curve-lines.html?input=press:5,4;release:4,5;messages:2000']) {
+      const opened = await openPage(browser, `${origin}${held}`);
+      await shown(opened, held.split('.')[0]);
+      await waitFor(opened, () => document.querySelector('#status').textContent.includes('is paused'),
+                    `${held} holds its figure`);
+      const [shared, address] = await opened.evaluate(() => [document.querySelector('#share').href, location.href]);
+      check(address === `${origin}${held}` && shared === address,
+            `${held}, replayed, shows the address ${address} and the link ${shared}`);
+      await opened.close();
+    }
 
     await dots.select('#speed', '1000');
     await click(dots, 75, 50);
