@@ -263,7 +263,7 @@ bool Compositor::WaitForFile(const std::string& prefix, std::chrono::millisecond
     return false;
 }
 
-bool Compositor::Start(Kind kind, std::string* error, const std::string& x_display)
+bool Compositor::Start(Kind kind, std::string* error, const std::string& x_display, int scale)
 {
     runtime_.emplace();
     const std::filesystem::path dir = runtime_->path();
@@ -278,7 +278,8 @@ bool Compositor::Start(Kind kind, std::string* error, const std::string& x_displ
     if (kind == Kind::kSway) {
         // Every window floats at the size it asks for, without borders, so
         // that its content is where sway says its view is.
-        std::ofstream(dir / "sway.conf") << "output HEADLESS-1 resolution 640x480 position 0 0\n"
+        std::ofstream(dir / "sway.conf") << "output HEADLESS-1 resolution 640x480 position 0 0 scale " << scale
+                                         << "\n"
                                             "xwayland disable\n"
                                             "for_window [app_id=\".\"] floating enable, border none\n";
         argv = {"sway", "-c", (dir / "sway.conf").string()};

@@ -45,9 +45,9 @@ public:
     static std::string Missing(Kind kind);
 
     // Starts the compositor (and wayvnc, for sway) and waits until it takes
-    // clients and, for sway, has a pointer and a keyboard.  False with a
-    // reason when it cannot.
-    bool Start(Kind kind, std::string* error, const std::string& x_display = "");
+    // clients and, for sway, has a pointer and a keyboard; sway's output has
+    // `scale` pixels a unit.  False with a reason when it cannot.
+    bool Start(Kind kind, std::string* error, const std::string& x_display = "", int scale = 1);
     // What a program needs to find the compositor: WAYLAND_DISPLAY and
     // XDG_RUNTIME_DIR, and no DISPLAY.
     Env ClientEnv() const;

@@ -96,18 +96,20 @@ protected:
         return why.empty() ? std::nullopt : std::optional(why);
     }
 
-    void StartCompositor(Compositor::Kind kind)
+    void StartCompositor(Compositor::Kind kind, int scale = 1)
     {
+        scale_ = scale;
         if (const auto why = Unable())
             GTEST_SKIP() << *why;
         const std::string missing = Compositor::Missing(kind);
         ASSERT_TRUE(missing.empty()) << missing << " missing; `make test` installs it";
         compositor_ = std::make_unique<Compositor>();
         std::string error;
-        ASSERT_TRUE(compositor_->Start(kind, &error)) << error;
+        ASSERT_TRUE(compositor_->Start(kind, &error, "", scale)) << error;
     }
 
     std::unique_ptr<Compositor> compositor_;
+    int scale_ = 1;  // sway's output's pixels a unit
 };
 
 class SdlDisplayOnSway : public WaylandTest {
@@ -131,7 +133,7 @@ protected:
             ADD_FAILURE() << "sway shows no window of " << program;
             return view;
         }
-        const Image white = Image::Filled(view->content.width, view->content.height, kWhite);
+        const Image white = Image::Filled(view->content.width * scale_, view->content.height * scale_, kWhite);
         const Image seen = WaitForImage(*view, white);
         if (seen != white) {
             ADD_FAILURE() << "the window is not white at first: " << Differences(seen, white);
@@ -219,6 +221,30 @@ TEST_F(SdlDisplayOnSway, APressDrawsTheFigureOfTheHeadlessDisplay)
     const auto view = Launch(process, "curve-sweep");
     ASSERT_TRUE(view);
     PressForTheFigure(*view, "curve-sweep", 87, 41);
+    CtrlW();
+    EXPECT_EQ(process.Wait(kPatience), 0);
+}
+
+// On an output of two pixels a unit, as on a laptop's screen of high
+// density, the view is as many units as elsewhere, and each of its pixels
+// a square of 2 x 2 of the screen's: the whole figure, where it was
+// pressed.
+TEST_F(SdlDisplayOnSway, OnAnOutputOfScale2EachPixelOfTheViewIsASquareOfFour)
+{
+    StartCompositor(Compositor::Kind::kSway, 2);
+    Process process;
+    const auto view = Launch(process, "curve-sweep");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->content.width, 151);
+    EXPECT_EQ(view->content.height, 151);
+    Press(*view, 87, 41);
+    const Image figure = HeadlessPicture("curve-sweep", "press 87 41\n");
+    Image doubled = Image::Filled(2 * figure.width, 2 * figure.height, kWhite);
+    for (int y = 0; y < doubled.height; ++y)
+        for (int x = 0; x < doubled.width; ++x)
+            doubled.At(x, y) = figure.At(x / 2, y / 2);
+    const Image seen = WaitForImage(*view, doubled);
+    EXPECT_TRUE(seen == doubled) << Differences(seen, doubled);
     CtrlW();
     EXPECT_EQ(process.Wait(kPatience), 0);
 }

@@ -165,22 +165,28 @@ void SdlWindow::Exposed(const SDL_Rect& rect, bool last, std::vector<Input>* upd
 void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t first,
                       int32_t last)
 {
+    // A canvas pixel is scale_ window units, and each unit as many of the
+    // surface's pixels as the platform gives it (2 on a Wayland output of
+    // scale 2, where the surface has twice the units).
+    int units = 0;
+    Sdl().SDL_GetWindowSize(native_, &units, nullptr);
+    const int factor = scale_ * std::max(1, units > 0 ? surface->w / units : 1);
     // Nothing past the largest canvas is painted, so that a window stretched
     // beyond it costs no more memory than the canvas does.  The canvas's
     // last row paints the rest of the surface below it too.
-    const int rows = std::min(surface->h, kMaxCanvas * scale_);
-    const int columns = std::min(surface->w, kMaxCanvas * scale_);
-    const int from_y = first * scale_;
-    const int to_y = last + 1 >= height ? rows : std::min(rows, (last + 1) * scale_);
+    const int rows = std::min(surface->h, kMaxCanvas * factor);
+    const int columns = std::min(surface->w, kMaxCanvas * factor);
+    const int from_y = first * factor;
+    const int to_y = last + 1 >= height ? rows : std::min(rows, (last + 1) * factor);
     const bool direct = LikeTheCanvas(surface->format);
     const Uint32 white = Sdl().SDL_MapRGB(surface->format, 255, 255, 255);
     if (SDL_MUSTLOCK(surface))
         Sdl().SDL_LockSurface(surface);
     for (int y = from_y; y < to_y; ++y) {
         auto* row = reinterpret_cast<Uint8*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
-        const int cy = y / scale_;
+        const int cy = y / factor;
         const uint32_t* from = cy < height ? pixels + size_t(cy) * size_t(width) : nullptr;
-        if (direct && scale_ == 1 && surface->format->Amask == 0) {
+        if (direct && factor == 1 && surface->format->Amask == 0) {
             // The common case, a row at a time: the surface has no alpha,
             // so the canvas's top byte does not matter.
             auto* to = reinterpret_cast<Uint32*>(row);
@@ -191,7 +197,7 @@ void SdlWindow::Paint(SDL_Surface* surface, const uint32_t* pixels, int32_t widt
             continue;
         }
         for (int x = 0; x < columns; ++x) {
-            const int cx = x / scale_;
+            const int cx = x / factor;
             const uint32_t pixel = from != nullptr && cx < width ? from[cx] : kWhite;
             if (direct) {
                 reinterpret_cast<Uint32*>(row)[x] = pixel | 0xff000000u;
