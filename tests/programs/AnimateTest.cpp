@@ -271,12 +271,15 @@ TEST(Animate, AFolderThatCannotBeWrittenFailsTheLine)
 }
 
 // A signal that ends the program while an animation runs leaves the old
-// file as it was and nothing beside it.
+// file as it was and nothing beside it; so does SIGKILL, which no handler
+// sees, where the file system makes files without a name.
 TEST(Animate, ASignalLeavesTheOldFileAndNoOther)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         ScratchDir dir;
+        if (signal == SIGKILL && !TakesUnnamedFiles(dir.path()))
+            continue;
         const fs::path file = dir / "a.webp";
         {
             std::ofstream(file) << "an earlier animation\n";

@@ -280,9 +280,24 @@ TEST(Outputs, ANameOfAnyLengthAFileMayHaveIsWritten)
     EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{});
 }
 
-// A run that is sent `signal` as soon as a file whose name starts with
-// `prefix` (an output's new file) appears in `folder`, or after 30 s
-// (scaled) without one; `*saw` says whether it appeared.
+// Whether process `pid` holds a file open in `folder` that has no name
+// there (one made with O_TMPFILE, which /proc shows as "FOLDER/#INODE
+// (deleted)").
+bool HoldsAnUnnamedFileIn(pid_t pid, const fs::path& folder)
+{
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failed)) {
+        const std::string target = fs::read_symlink(entry.path(), failed).string();
+        const std::string start = folder.string() + "/#";
+        if (!failed && target.rfind(start, 0) == 0 && target.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// A run that is sent `signal` as soon as an output's new file exists for
+// `folder` (one whose name starts with `prefix`, or one without a name
+// yet), or after 30 s (scaled) without one; `*saw` says whether it came.
 Launch SignalOnceANewFileAppears(const fs::path& folder, const std::string& prefix, int signal, bool* saw)
 {
     Launch launch;
@@ -292,6 +307,7 @@ Launch SignalOnceANewFileAppears(const fs::path& folder, const std::string& pref
         while (!*saw && std::chrono::steady_clock::now() < give_up && kill(pid, 0) == 0) {
             for (const std::string& name : Names(folder))
                 *saw = *saw || name.rfind(prefix, 0) == 0;
+            *saw = *saw || HoldsAnUnnamedFileIn(pid, folder);
             if (!*saw)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -301,12 +317,13 @@ Launch SignalOnceANewFileAppears(const fs::path& folder, const std::string& pref
 }
 
 // A signal at any moment of a snapshot leaves either the old file or the
-// whole new one under the target's name, never a part of one.  Every signal
-// that ends a program and can be caught ends it by that signal and leaves
-// nothing beside the target; SIGKILL, which cannot be caught, may leave the
-// new file there too.  The canvas is large so that the snapshot takes a
-// while; each signal comes as soon as the new file exists beside the target,
-// and those that dump core dump none here.
+// whole new one under the target's name, never a part of one, and nothing
+// beside the target: every signal that ends a program and can be caught
+// ends it by that signal, and SIGKILL, which cannot be caught, finds a new
+// file that has no name until it is whole (where the file system makes
+// such files; elsewhere it may leave the new file beside the target).  The canvas is large so that
+// the snapshot takes a while; each signal comes as soon as the new file
+// exists, and those that dump core dump none here.
 TEST(Outputs, ASignalDuringASnapshotLeavesTheOldFileOrTheNewOne)
 {
     struct Case {
@@ -335,7 +352,7 @@ TEST(Outputs, ASignalDuringASnapshotLeavesTheOldFileOrTheNewOne)
             ASSERT_TRUE(saw_new_file) << "the snapshot never began: " << Describe(exit);
         }
         EXPECT_EQ(exit.signal, c.signal) << Describe(exit);
-        if (c.caught) {
+        if (c.caught || TakesUnnamedFiles(folder)) {
             EXPECT_EQ(Names(folder), std::vector<std::string>{"huge.png"}) << "a temporary file was left behind";
         }
         const std::string now = Contents(target);

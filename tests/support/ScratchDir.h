@@ -26,4 +26,9 @@ private:
 // other file behind compares them.
 std::vector<std::string> Names(const std::filesystem::path& folder);
 
+// Whether `folder`'s file system makes files without a name (O_TMPFILE),
+// as the outputs' new files are made where it can: there even SIGKILL
+// leaves nothing of a file not yet whole.
+bool TakesUnnamedFiles(const std::filesystem::path& folder);
+
 }  // namespace curves::test

@@ -105,24 +105,17 @@ void OutputFile::Discard()
     guard_.Disarm();
 }
 
-int OutputFile::CreateTemporary(const std::string& prefix, mode_t mode)
+int OutputFile::AtNewName(const std::string& prefix, const std::function<int(const std::string&)>& make)
 {
     // The name is armed before the file exists, so that no signal finds
     // the file unguarded; only our own new files have such names.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + RandomSuffix();
         guard_.Arm(name);
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        const int result = make(name);
+        if (result >= 0) {
             temporary_ = name;
-            if (fchmod(fd, mode) != 0) {
-                const int failure = errno;
-                close(fd);
-                Discard();
-                errno = failure;
-                return -1;
-            }
-            return fd;
+            return result;
         }
         const int failure = errno;
         guard_.Disarm();
@@ -133,6 +126,46 @@ int OutputFile::CreateTemporary(const std::string& prefix, mode_t mode)
     }
     errno = EEXIST;
     return -1;
+}
+
+int OutputFile::CreateTemporary(const std::string& prefix, mode_t mode)
+{
+    const int fd = AtNewName(prefix, [](const std::string& name) {
+        return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    });
+    if (fd >= 0 && fchmod(fd, mode) != 0) {
+        const int failure = errno;
+        close(fd);
+        Discard();
+        errno = failure;
+        return -1;
+    }
+    return fd;
+}
+
+int OutputFile::CreateUnnamed(const std::string& path, mode_t mode)
+{
+    if (access("/proc/self/fd", X_OK) != 0)
+        return -1;
+    const int fd = open(Folder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (fchmod(fd, mode) != 0) {
+        close(fd);
+        return -1;
+    }
+    unnamed_ = true;
+    return fd;
+}
+
+bool OutputFile::NameUnnamed(int fd)
+{
+    // A file made with O_TMPFILE is linked by its /proc name; linkat with
+    // AT_EMPTY_PATH would need a capability.
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    return AtNewName(TemporaryPrefix(path_), [&link](const std::string& name) {
+               return linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+           }) >= 0;
 }
 
 std::string OutputFile::Failure(const char* what, int error_number) const
@@ -182,7 +215,10 @@ bool OutputFile::Open(const std::string& path, std::string* error)
             fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         while (fd < 0 && errno == EINTR);
     } else {
-        fd = CreateTemporary(TemporaryPrefix(path), mode);
+        // Named only once it is whole, where the file system can.
+        fd = CreateUnnamed(path, mode);
+        if (fd < 0)
+            fd = CreateTemporary(TemporaryPrefix(path), mode);
     }
     if (fd < 0) {
         *error = Failure(nullptr, errno);
@@ -218,7 +254,7 @@ bool OutputFile::Commit(std::string* error)
     errno = 0;
     // A device or a pipe has nothing to put on disk, and some refuse fsync.
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream) &&
-                         (into_special_ || fsync(fileno(stream)) == 0);
+                         (into_special_ || fsync(fileno(stream)) == 0) && (!unnamed_ || NameUnnamed(fileno(stream)));
     const int flush_error = errno;
     if (std::fclose(stream) != 0 || !flushed) {
         *error = Failure(nullptr, flushed ? errno : flush_error);

@@ -51,15 +51,27 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    // Creates the new file `prefix` + six random characters with `mode`,
-    // guarded before it exists; a descriptor, or -1 with errno set.
+    // Runs `make` for a name `prefix` + six random characters, guarded
+    // before anything exists there, until `make` gives a result of 0 or more
+    // or fails with other than EEXIST; its result, or -1 with errno set.
+    int AtNewName(const std::string& prefix, const std::function<int(const std::string&)>& make);
+    // Creates the new file `prefix` + six random characters with `mode`;
+    // a descriptor, or -1 with errno set.
     int CreateTemporary(const std::string& prefix, mode_t mode);
+    // Creates the new file for `path` without a name, in the target's
+    // folder, with `mode`: nothing is left of it if the process dies
+    // before Commit() names it.  -1 where the folder's file system or the
+    // process cannot (no O_TMPFILE, no /proc to name it through).
+    int CreateUnnamed(const std::string& path, mode_t mode);
+    // Gives the unnamed new file, open as `fd`, a name beside the target.
+    bool NameUnnamed(int fd);
     // Removes the new file, if any.
     void Discard();
     std::string Failure(const char* what, int error_number) const;
 
     std::string path_;           // the target; empty for standard output
-    std::string temporary_;      // the new file, while it exists
+    std::string temporary_;      // the new file's name, while it has one
+    bool unnamed_ = false;       // the new file has no name until Commit()
     RemoveOnSignal guard_;       // armed while temporary_ may exist
     bool into_special_ = false;  // the target is a device, a pipe or a standard stream, written into
     FILE* stream_ = nullptr;
