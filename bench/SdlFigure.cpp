@@ -139,6 +139,15 @@ public:
         *error = error_;
         return name_;
     }
+    // ":N", or empty with `state` skipped for the reason.
+    std::string StartFor(benchmark::State& state)
+    {
+        std::string error;
+        const std::string& name = Start(&error);
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
+        return error.empty() ? name : std::string();
+    }
 
 private:
     std::string screen_;
@@ -252,12 +261,9 @@ Watched SdlFigure(const std::string& display, bool recording, uintmax_t* bytes =
 
 void OnSdl(benchmark::State& state)
 {
-    std::string error;
-    const std::string display = Server().Start(&error);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    const std::string display = Server().StartFor(state);
+    if (display.empty())
         return;
-    }
     for (auto _ : state) {
         const Watched watched = SdlFigure(display, false);
         if (!watched.error.empty()) {
@@ -273,12 +279,9 @@ void OnSdl(benchmark::State& state)
 // one after the other in each iteration, taking turns at going first.
 void OnSdlRecording(benchmark::State& state)
 {
-    std::string error;
-    const std::string display = Server().Start(&error);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    const std::string display = Server().StartFor(state);
+    if (display.empty())
         return;
-    }
     static unsigned turn = 0;
     for (auto _ : state) {
         const double load = LoadAverage();
@@ -293,7 +296,7 @@ void OnSdlRecording(benchmark::State& state)
             if (recorded.error.empty())
                 plain = SdlFigure(display, false);
         }
-        error = !recorded.error.empty() ? recorded.error : plain.error;
+        const std::string& error = !recorded.error.empty() ? recorded.error : plain.error;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -451,12 +454,9 @@ Watched HeadlessAt(int side)
 // after the other in each iteration, taking turns at going first.
 void Presented(benchmark::State& state, int side)
 {
-    std::string error;
-    const std::string display = LargeServer().Start(&error);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    const std::string display = LargeServer().StartFor(state);
+    if (display.empty())
         return;
-    }
     static std::map<int, unsigned> turns;
     for (auto _ : state) {
         const double load = LoadAverage();
@@ -470,7 +470,7 @@ void Presented(benchmark::State& state, int side)
             if (sdl.error.empty())
                 headless = HeadlessAt(side);
         }
-        error = !sdl.error.empty() ? sdl.error : headless.error;
+        const std::string& error = !sdl.error.empty() ? sdl.error : headless.error;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;

@@ -711,6 +711,15 @@ static bool SaysInOrder(const std::string& err, const std::vector<LineKind>& kin
     return line == lines.size();
 }
 
+// The kinds `before`, then those of the end of a figure drawn at full
+// speed: "still drawing" as often as the machine's pace gives, then done.
+static std::vector<LineKind> EndingAtFullSpeed(const std::string& program, std::vector<LineKind> before = {})
+{
+    before.push_back({program + ": still drawing after ", ", at full speed", true});
+    before.push_back({program + ": done drawing, after ", " at full speed"});
+    return before;
+}
+
 // The window's title is the program's, so a person at the terminal is told
 // on stderr of what a press set going: each time a figure has drawn for 5
 // s, 10 s, 20 s and so on, how long and at what pace, and when it is done.
@@ -737,13 +746,13 @@ TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
     EXPECT_EQ(process.Wait(kPatience), 0);
     EXPECT_TRUE(SaysInOrder(
         process.Result().err,
-        {
-            {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)"},
-            {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)", true},
-            {"curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)", ""},
-            {"curve-dots: still drawing after ", ", at full speed", true},
-            {"curve-dots: done drawing, after ", " at full speed"},
-        }))
+        EndingAtFullSpeed(
+            "curve-dots",
+            {
+                {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)"},
+                {"curve-dots: still drawing after ", ", at 100,000 messages a second (Ctrl+0: full speed)", true},
+                {"curve-dots: full speed (Ctrl+Minus: 1,048,576 messages a second)", ""},
+            })))
         << process.Result().err;
 
     Process lines;
@@ -754,12 +763,7 @@ TEST_F(SdlDisplayOnXvfb, APressSaysOnStderrHowLongItHasDrawnAndWhenItIsDone)
     ASSERT_TRUE(lines.WaitForError(" at full speed\n", kPatience)) << lines.Result().err;
     x_.SendDeleteWindow(*lines_window);
     EXPECT_EQ(lines.Wait(kPatience), 0);
-    EXPECT_TRUE(SaysInOrder(lines.Result().err,
-                            {
-                                {"curve-lines: still drawing after ", ", at full speed", true},
-                                {"curve-lines: done drawing, after ", " at full speed"},
-                            }))
-        << lines.Result().err;
+    EXPECT_TRUE(SaysInOrder(lines.Result().err, EndingAtFullSpeed("curve-lines"))) << lines.Result().err;
 }
 
 // make run on a real screen: it says what to do in the window once the
@@ -784,12 +788,7 @@ TEST_F(SdlDisplayOnXvfb, MakeRunSaysTheWindowIsOpenOnceItIsAndWhatTheProgramSays
     ASSERT_TRUE(process.WaitForError("curve-dots: done drawing, after ", kPatience)) << process.Result().err;
     x_.SendDeleteWindow(*window);
     EXPECT_EQ(process.Wait(kPatience), 0);
-    EXPECT_TRUE(SaysInOrder(process.Result().err,
-                            {
-                                {"curve-dots: still drawing after ", ", at full speed", true},
-                                {"curve-dots: done drawing, after ", " at full speed"},
-                            }))
-        << process.Result().err;
+    EXPECT_TRUE(SaysInOrder(process.Result().err, EndingAtFullSpeed("curve-dots"))) << process.Result().err;
 }
 
 // A window stretched far past the largest canvas (16384 pixels a side) by
@@ -973,7 +972,7 @@ protected:
     }
 };
 
-// The folder the pictures go to, as the user-dirs spec reads the user's
+// The folder the pictures go to: XDG_PICTURES_DIR of the user's
 // ~/.config/user-dirs.dirs (or $XDG_CONFIG_HOME's), else ~/Pictures, else
 // the current folder.  Each of two saves in a row is a file of its own, the
 // same picture as the headless display's snapshot for the same press,
